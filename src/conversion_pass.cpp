@@ -1,0 +1,102 @@
+#include "conversion_pass.h"
+
+#include "line_reader.h"
+#include "log_line_parser.h"
+#include "messages.h"
+#include "output_sink.h"
+#include "table_format.h"
+#include "table_name.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int firstPass = 1;
+
+enum class PassEnd { EndOfLog, ReadFailed, WriteFailed };
+
+// Creates or empties the table, unless that would empty the log itself (by
+// the same name, a symbolic or a hard link). -1 when it cannot be had.
+int createTableFile(const std::string& path, int logFd)
+{
+    struct stat logStatus {};
+    if (::fstat(logFd, &logStatus) != 0) {
+        return -1;
+    }
+    // No O_TRUNC: the file must be known not to be the log before it is emptied.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat tableStatus {};
+    const bool usable = ::fstat(fd, &tableStatus) == 0 &&
+                        !(tableStatus.st_dev == logStatus.st_dev && tableStatus.st_ino == logStatus.st_ino) &&
+                        (!S_ISREG(tableStatus.st_mode) || ::ftruncate(fd, 0) == 0);
+    if (!usable) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+PassEnd convertLines(LineReader& log, OutputSink& table, OutputSink& echo)
+{
+    SentenceFields fields;
+    std::string_view line;
+    while (readNextLine(log, line)) {
+        parseLogLine(line, fields);
+        char* const tableLine = reserveBytes(table, kMaxTableLineLength);
+        if (table.failed) {
+            return PassEnd::WriteFailed;
+        }
+        const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
+        commitBytes(table, length);
+        if (!echo.failed) {
+            appendBytes(echo, {tableLine, length});
+        }
+    }
+    // The table must be safely out before the end is announced.
+    if (!flushSink(table)) {
+        return PassEnd::WriteFailed;
+    }
+    return log.failed ? PassEnd::ReadFailed : PassEnd::EndOfLog;
+}
+
+} // namespace
+
+int runConversionPass(ConversionStreams streams, const char* inputName)
+{
+    OutputSink echo(STDOUT_FILENO);
+    const TableName table = tableNameFor(inputName);
+    if (firstPass == 1) {
+        streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
+        if (streams.output < 0) {
+            writeAll(STDOUT_FILENO, errorCreatingMessage(table.path));
+            return 1;
+        }
+        firstPass = 0;
+    }
+
+    LineReader log(streams.input);
+    OutputSink tableSink(streams.output);
+    PassEnd end = convertLines(log, tableSink, echo);
+    if (::close(streams.output) != 0 && end == PassEnd::EndOfLog) {
+        end = PassEnd::WriteFailed;
+    }
+
+    switch (end) {
+    case PassEnd::EndOfLog:
+        appendBytes(echo, kEndOfLogMessage);
+        break;
+    case PassEnd::ReadFailed:
+        appendBytes(echo, errorReadingMessage(inputName));
+        break;
+    case PassEnd::WriteFailed:
+        appendBytes(echo, errorWritingMessage(table.path));
+        break;
+    }
+    flushSink(echo);
+    return 1;
+}

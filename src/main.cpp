@@ -1,0 +1,75 @@
+// nmeatime: turns a log of NMEA 0183 time sentences, each behind a number,
+// into a table of that number and the UTC time of day in seconds.
+
+#include "conversion_pass.h"
+#include "messages.h"
+#include "output_sink.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef NMEATIME_VERSION
+#define NMEATIME_VERSION "unknown"
+#endif
+
+namespace {
+
+// A closed standard stream would hand its number to the log or the table,
+// and the echo would then land in the table.
+void keepStandardStreamsOpen()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            // Takes the lowest free number, which is `fd`.
+            (void)::open("/dev/null", O_RDWR);
+        }
+    }
+}
+
+// A folder opens for reading on this platform, but it is no log.
+int openLog(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    keepStandardStreamsOpen();
+    // A reader of standard output that goes away must not end the conversion.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    if (argc < 2) {
+        writeAll(STDOUT_FILENO, "usage: nmeatime LOG  (writes LOG's table to its base name + .zdapc; "
+                                "nmeatime " NMEATIME_VERSION ")\n");
+        return 1;
+    }
+    const char* const logPath = argv[1];
+    ConversionStreams streams;
+    streams.input = openLog(logPath);
+    if (streams.input < 0) {
+        writeAll(STDOUT_FILENO, errorOpeningMessage(logPath));
+        return 1;
+    }
+
+    int conversionDone = 0;
+    while (conversionDone == 0) {
+        conversionDone = runConversionPass(streams, logPath);
+    }
+    ::close(streams.input);
+    // 1 on success too: scripts written for this tool expect it.
+    return 1;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kTableSuffix = ".zdapc";
+
+struct TableName {
+    std::string path;
+    // False for a file name made only of dots: it has no base to name a
+    // table after, and `path` is then only good for messages.
+    bool hasBase;
+};
+
+// The table sits beside the log: the file name loses any leading dots and
+// everything from its next dot on, and gains the suffix. Folders stay as
+// typed, dots and all.
+TableName tableNameFor(std::string_view logPath);
