@@ -41,7 +41,9 @@ int createTableFile(const std::string& path, int logFd)
     return fd;
 }
 
-PassEnd convertLines(LineReader& log, OutputSink& table, OutputSink& echo)
+// Standard output gets the table block by block, each right after the
+// table file got it.
+PassEnd convertLines(LineReader& log, OutputSink& table)
 {
     SentenceFields fields;
     std::string_view line;
@@ -53,9 +55,6 @@ PassEnd convertLines(LineReader& log, OutputSink& table, OutputSink& echo)
         }
         const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
         commitBytes(table, length);
-        if (!echo.failed) {
-            appendBytes(echo, {tableLine, length});
-        }
     }
     // The table must be safely out before the end is announced.
     if (!flushSink(table)) {
@@ -68,7 +67,6 @@ PassEnd convertLines(LineReader& log, OutputSink& table, OutputSink& echo)
 
 int runConversionPass(ConversionStreams streams, const char* inputName)
 {
-    OutputSink echo(STDOUT_FILENO);
     const TableName table = tableNameFor(inputName);
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
@@ -80,23 +78,22 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
     }
 
     LineReader log(streams.input);
-    OutputSink tableSink(streams.output);
-    PassEnd end = convertLines(log, tableSink, echo);
+    OutputSink tableSink(streams.output, STDOUT_FILENO);
+    PassEnd end = convertLines(log, tableSink);
     if (::close(streams.output) != 0 && end == PassEnd::EndOfLog) {
         end = PassEnd::WriteFailed;
     }
 
     switch (end) {
     case PassEnd::EndOfLog:
-        appendBytes(echo, kEndOfLogMessage);
+        writeAll(STDOUT_FILENO, kEndOfLogMessage);
         break;
     case PassEnd::ReadFailed:
-        appendBytes(echo, errorReadingMessage(inputName));
+        writeAll(STDOUT_FILENO, errorReadingMessage(inputName));
         break;
     case PassEnd::WriteFailed:
-        appendBytes(echo, errorWritingMessage(table.path));
+        writeAll(STDOUT_FILENO, errorWritingMessage(table.path));
         break;
     }
-    flushSink(echo);
     return 1;
 }

@@ -17,17 +17,6 @@ void commitBytes(OutputSink& sink, std::size_t size)
     sink.used += size;
 }
 
-void appendBytes(OutputSink& sink, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        char* const room = reserveBytes(sink, 1);
-        const std::size_t take = std::min(bytes.size(), sink.buffer.size() - sink.used);
-        std::memcpy(room, bytes.data(), take);
-        commitBytes(sink, take);
-        bytes.remove_prefix(take);
-    }
-}
-
 bool writeAll(int fd, std::string_view bytes)
 {
     while (!bytes.empty()) {
@@ -43,8 +32,12 @@ bool writeAll(int fd, std::string_view bytes)
 
 bool flushSink(OutputSink& sink)
 {
-    if (!sink.failed && !writeAll(sink.fd, {sink.buffer.data(), sink.used})) {
+    const std::string_view block(sink.buffer.data(), sink.used);
+    if (!sink.failed && !writeAll(sink.fd, block)) {
         sink.failed = true;
+    }
+    if (sink.echoFd >= 0 && !sink.echoFailed && !writeAll(sink.echoFd, block)) {
+        sink.echoFailed = true;
     }
     sink.used = 0;
     return !sink.failed;

@@ -1,5 +1,7 @@
 #include "table_format.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -10,52 +12,64 @@ constexpr int kFieldWidth = 12;
 // GCC and Clang both have it; __extension__ keeps -Wpedantic quiet.
 __extension__ typedef unsigned __int128 u128;
 
-// 10^(13 - k) for k = 0..13.
 constexpr std::uint64_t kPowersOfTen[] = {
-    10000000000000, 1000000000000, 100000000000, 10000000000, 1000000000,
-    100000000,      10000000,      1000000,      100000,      10000,
-    1000,           100,           10,           1};
+    1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
+    100000ULL,      1000000ULL,      10000000ULL,      100000000ULL,      1000000000ULL,
+    10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL, 100000000000000ULL,
+    1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL, 1000000000000000000ULL};
 
 int countDigits(std::uint64_t n)
 {
-    int count = 1;
-    while (n >= 10) {
-        n /= 10;
-        ++count;
-    }
-    return count;
+    // log10 from the bit length, then one correction.
+    const int guess = static_cast<int>(std::bit_width(n | 1) * 1233 >> 12);
+    return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
 }
 
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Writes straight into place, right to left: no staging buffer, no
+// variable-length copies on the hot path.
 char* writeFixedInteger(bool negative, std::uint64_t thousandths, char* out)
 {
-    char text[32];
-    char* const textEnd = text + sizeof text;
-    char* t = textEnd;
-    for (int i = 0; i < 3; ++i) {
-        *--t = static_cast<char>('0' + thousandths % 10);
-        thousandths /= 10;
-    }
+    const int digits = std::max(countDigits(thousandths), 4); // at least "0.000"
+    const int length = digits + 1 + (negative ? 1 : 0);
+    static_assert(kFieldWidth <= 16);
+    std::memcpy(out, "                ", 16); // room is reserved past any field
+    char* const end = out + std::max(length, kFieldWidth);
+    char* t = end;
+
+    const std::uint64_t fraction = thousandths % 1000;
+    std::uint64_t whole = thousandths / 1000;
+    *--t = static_cast<char>('0' + fraction % 10);
+    t -= 2;
+    std::memcpy(t, kDigitPairs + 2 * (fraction / 10), 2);
     *--t = '.';
-    do {
-        *--t = static_cast<char>('0' + thousandths % 10);
-        thousandths /= 10;
-    } while (thousandths != 0);
+    while (whole >= 100) {
+        t -= 2;
+        std::memcpy(t, kDigitPairs + 2 * (whole % 100), 2);
+        whole /= 100;
+    }
+    if (whole >= 10) {
+        t -= 2;
+        std::memcpy(t, kDigitPairs + 2 * whole, 2);
+    } else {
+        *--t = static_cast<char>('0' + whole);
+    }
     if (negative) {
         *--t = '-';
     }
-    const auto length = static_cast<int>(textEnd - t);
-    for (int i = length; i < kFieldWidth; ++i) {
-        *out++ = ' ';
-    }
-    std::memcpy(out, t, static_cast<std::size_t>(length));
-    return out + length;
+    return end;
 }
 
-// Exact integer arithmetic for |value| in [2^-28, 10^13): there the fourth
-// decimal lies within the 17 significant digits, and value * 10^4 splits
-// into a whole part and an exact binary fraction. The 17-digit rounding can
-// only change the fourth decimal by carrying into it from just below the
-// next multiple of 10^-4; that case goes to the reference.
+// Exact integer arithmetic for |value| in [10^-4, 10^13), where the fourth
+// decimal lies within the 17 significant digits. value * 10^4 splits into a
+// whole part and an exact binary fraction. The 17-digit form rounds value
+// to a multiple of 10^(k-17), k being the number of digits before the
+// point; that changes the fourth decimal only when value lies within half
+// such a unit below the next multiple of 10^-4, and then the form is that
+// multiple exactly.
 bool tryFormatFixed3Fast(double value, char*& out)
 {
     std::uint64_t bits = 0;
@@ -69,24 +83,25 @@ bool tryFormatFixed3Fast(double value, char*& out)
         return true;
     }
     const int shift = 1075 - biasedExponent; // value = m * 2^-shift
-    if (biasedExponent == 0 || shift < 9 || shift > 80) {
+    if (biasedExponent == 0 || shift < 9 || shift > 72) {
         return false;
     }
     const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
     const u128 scaled = static_cast<u128>(m) * 10000;
     const u128 one = static_cast<u128>(1) << shift;
-    const auto tenThousandths = static_cast<std::uint64_t>(scaled >> shift);
+    auto tenThousandths = static_cast<std::uint64_t>(scaled >> shift);
     const u128 remainder = scaled & (one - 1);
-
-    const std::uint64_t integerPart = tenThousandths / 10000;
-    if (integerPart >= kPowersOfTen[0]) {
+    if (tenThousandths == 0 || tenThousandths >= kPowersOfTen[17]) {
         return false;
     }
-    // Within 10^(k-17) of the next multiple of 10^-4, with k integer digits:
-    // the 17-digit form may round up onto it.
-    const int integerDigits = countDigits(integerPart);
-    if (remainder != 0 && (one - remainder) * kPowersOfTen[integerDigits] < one) {
-        return false;
+    if (remainder != 0) {
+        const int integerDigits = countDigits(tenThousandths) - 4; // -3 .. 13
+        // distance below the next multiple < half a unit of the 17th digit
+        const u128 twiceDistanceInUnits = (one - remainder) * 2 * kPowersOfTen[13 - integerDigits];
+        if (twiceDistanceInUnits == one) {
+            return false; // a tie cannot happen here; leave any doubt to the reference
+        }
+        tenThousandths += twiceDistanceInUnits < one ? 1 : 0;
     }
     const std::uint64_t fourthDecimal = tenThousandths % 10;
     const std::uint64_t thousandths = tenThousandths / 10 + (fourthDecimal >= 5 ? 1 : 0);
