@@ -16,12 +16,17 @@ struct Cursor {
 };
 
 // The C library's whitespace, plus the comma that the line's commas become.
-constexpr bool isSeparator(char c)
-{
-    return c == ' ' || c == ',' || (c >= '\t' && c <= '\r');
-}
+constexpr std::array<bool, 256> kSeparators = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {' ', ',', '\t', '\n', '\v', '\f', '\r'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
 
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isSeparator(char c) { return kSeparators[static_cast<unsigned char>(c)]; }
+
+constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // After a number, these cannot make the C library read on (no exponent, hex
 // or inf/nan spelling starts with them).
@@ -34,11 +39,20 @@ void skipSeparators(Cursor& c)
     }
 }
 
-constexpr std::array<double, 23> kExactPowersOfTen = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr std::array<double, 20> kExactPowersOfTen = {
+    1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
 
+// Digits at most 19, so the sum cannot wrap.
+constexpr std::size_t kMaxDigits = 19;
 constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
+
+const char* readDigits(const char* p, const char* limit, std::uint64_t& mantissa)
+{
+    for (; p < limit && isDigit(*p); ++p) {
+        mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    }
+    return p;
+}
 
 // Reads [+-]digits[.digits] of at most `width` characters into `value`.
 // Both the digit string and 10^fractionDigits are exact doubles, so one
@@ -48,31 +62,21 @@ bool readPlainDecimal(Cursor& c, std::size_t width, double& value)
 {
     const char* const limit = (static_cast<std::size_t>(c.end - c.at) > width) ? c.at + width : c.end;
     const char* p = c.at;
-    bool negative = false;
+    const bool negative = p < limit && *p == '-';
     if (p < limit && (*p == '+' || *p == '-')) {
-        negative = (*p == '-');
         ++p;
     }
     std::uint64_t mantissa = 0;
+    const char* const integerStart = p;
+    p = readDigits(p, limit, mantissa);
+    const auto integerDigits = static_cast<std::size_t>(p - integerStart);
     std::size_t fractionDigits = 0;
-    bool sawDigit = false;
-    bool sawPoint = false;
-    for (; p < limit; ++p) {
-        const char ch = *p;
-        if (isDigit(ch)) {
-            if (mantissa > (kLargestExactInteger - 9) / 10) {
-                return false;
-            }
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(ch - '0');
-            fractionDigits += sawPoint ? 1 : 0;
-            sawDigit = true;
-        } else if (ch == '.' && !sawPoint && sawDigit) {
-            sawPoint = true;
-        } else {
-            break;
-        }
+    if (integerDigits > 0 && p < limit && *p == '.') {
+        const char* const fractionStart = ++p;
+        p = readDigits(p, limit, mantissa);
+        fractionDigits = static_cast<std::size_t>(p - fractionStart);
     }
-    if (!sawDigit || fractionDigits >= kExactPowersOfTen.size()) {
+    if (integerDigits == 0 || integerDigits + fractionDigits > kMaxDigits || mantissa > kLargestExactInteger) {
         return false;
     }
     // Stopped inside the width: the character there must not be one the C
@@ -123,7 +127,7 @@ bool scanLogLineFast(std::string_view line, SentenceFields& fields)
 
     skipSeparators(c);
     const char* const tagStart = c.at;
-    while (c.peek() != '\0' && !isSeparator(c.peek())) {
+    while (c.at < c.end && *c.at != '\0' && !isSeparator(*c.at)) {
         ++c.at;
     }
     const auto tagLength = static_cast<std::size_t>(c.at - tagStart);
