@@ -29,6 +29,40 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                "8081828384858687888990919293949596979899";
 
+char* writeTwoDigits(char* end, std::uint32_t pair)
+{
+    std::memcpy(end - 2, kDigitPairs + 2 * pair, 2);
+    return end - 2;
+}
+
+// Four digits of n < 10^4, zeros in front.
+char* writeFourDigits(char* end, std::uint32_t n)
+{
+    end = writeTwoDigits(end, n % 100);
+    return writeTwoDigits(end, n / 100);
+}
+
+// Digits of n without zeros in front; at least one.
+char* writeWholeNumber(char* end, std::uint64_t n)
+{
+    // Eight digits at a time in 32-bit pieces: short chains of cheap divisions.
+    while (n >= 100000000) {
+        const auto low = static_cast<std::uint32_t>(n % 100000000);
+        n /= 100000000;
+        end = writeFourDigits(writeFourDigits(end, low % 10000), low / 10000);
+    }
+    auto rest = static_cast<std::uint32_t>(n);
+    while (rest >= 100) {
+        end = writeTwoDigits(end, rest % 100);
+        rest /= 100;
+    }
+    if (rest >= 10) {
+        return writeTwoDigits(end, rest);
+    }
+    *--end = static_cast<char>('0' + rest);
+    return end;
+}
+
 // Writes straight into place, right to left: no staging buffer, no
 // variable-length copies on the hot path.
 char* writeFixedInteger(bool negative, std::uint64_t thousandths, char* out)
@@ -38,25 +72,13 @@ char* writeFixedInteger(bool negative, std::uint64_t thousandths, char* out)
     static_assert(kFieldWidth <= 16);
     std::memcpy(out, "                ", 16); // room is reserved past any field
     char* const end = out + std::max(length, kFieldWidth);
-    char* t = end;
 
-    const std::uint64_t fraction = thousandths % 1000;
-    std::uint64_t whole = thousandths / 1000;
+    const auto fraction = static_cast<std::uint32_t>(thousandths % 1000);
+    char* t = end;
     *--t = static_cast<char>('0' + fraction % 10);
-    t -= 2;
-    std::memcpy(t, kDigitPairs + 2 * (fraction / 10), 2);
+    t = writeTwoDigits(t, fraction / 10);
     *--t = '.';
-    while (whole >= 100) {
-        t -= 2;
-        std::memcpy(t, kDigitPairs + 2 * (whole % 100), 2);
-        whole /= 100;
-    }
-    if (whole >= 10) {
-        t -= 2;
-        std::memcpy(t, kDigitPairs + 2 * whole, 2);
-    } else {
-        *--t = static_cast<char>('0' + whole);
-    }
+    t = writeWholeNumber(t, thousandths / 1000);
     if (negative) {
         *--t = '-';
     }
