@@ -172,7 +172,7 @@ public:
     double next()
     {
         double value = 0.0;
-        switch (random_() % 8) {
+        switch (random_() % 9) {
         case 0: { // any bit pattern: every exponent, subnormals, inf and nan
             const std::uint64_t bits = random_();
             std::memcpy(&value, &bits, sizeof value);
@@ -195,9 +195,15 @@ public:
         case 6:
             value = nudge(std::pow(10.0, static_cast<double>(random_() % 30) - 8.0));
             break;
-        default:
+        case 7:
             value = nudge(static_cast<double>(random_() % 10000000000000ULL) / 1000.0 + 0.0005);
             break;
+        default: { // zeros, the smallest and largest, and the edges of the fast path
+            static const double kSpecial[] = {0.0, 5e-324, 2.2250738585072014e-308, 1e-4, 5e-5, 0x1p-28, 0x1p-20,
+                                              1e13, 9999999999999.9995, 0x1p53, 1.7976931348623157e308};
+            value = nudge(kSpecial[random_() % std::size(kSpecial)]);
+            break;
+        }
         }
         return (random_() % 4 == 0) ? -value : value;
     }
