@@ -15,8 +15,6 @@ namespace {
 
 int firstPass = 1;
 
-enum class PassEnd { EndOfLog, ReadFailed, WriteFailed };
-
 // Creates or empties the table, unless that would empty the log itself (by
 // the same name, a symbolic or a hard link). -1 when it cannot be had.
 int createTableFile(const std::string& path, int logFd)
@@ -41,29 +39,29 @@ int createTableFile(const std::string& path, int logFd)
     return fd;
 }
 
-// Standard output gets the table block by block, each right after the
-// table file got it.
-PassEnd convertLines(LineReader& log, OutputSink& table)
+} // namespace
+
+ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
+    LineReader log(logFd);
+    OutputSink table(tableFd, echoFd);
     SentenceFields fields;
     std::string_view line;
     while (readNextLine(log, line)) {
         parseLogLine(line, fields);
         char* const tableLine = reserveBytes(table, kMaxTableLineLength);
         if (table.failed) {
-            return PassEnd::WriteFailed;
+            return ConversionEnd::WriteFailed;
         }
         const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
         commitBytes(table, length);
     }
     // The table must be safely out before the end is announced.
     if (!flushSink(table)) {
-        return PassEnd::WriteFailed;
+        return ConversionEnd::WriteFailed;
     }
-    return log.failed ? PassEnd::ReadFailed : PassEnd::EndOfLog;
+    return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
 }
-
-} // namespace
 
 int runConversionPass(ConversionStreams streams, const char* inputName)
 {
@@ -77,21 +75,19 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         firstPass = 0;
     }
 
-    LineReader log(streams.input);
-    OutputSink tableSink(streams.output, STDOUT_FILENO);
-    PassEnd end = convertLines(log, tableSink);
-    if (::close(streams.output) != 0 && end == PassEnd::EndOfLog) {
-        end = PassEnd::WriteFailed;
+    ConversionEnd end = convertLog(streams.input, streams.output, STDOUT_FILENO);
+    if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
+        end = ConversionEnd::WriteFailed;
     }
 
     switch (end) {
-    case PassEnd::EndOfLog:
+    case ConversionEnd::EndOfLog:
         writeAll(STDOUT_FILENO, kEndOfLogMessage);
         break;
-    case PassEnd::ReadFailed:
+    case ConversionEnd::ReadFailed:
         writeAll(STDOUT_FILENO, errorReadingMessage(inputName));
         break;
-    case PassEnd::WriteFailed:
+    case ConversionEnd::WriteFailed:
         writeAll(STDOUT_FILENO, errorWritingMessage(table.path));
         break;
     }
