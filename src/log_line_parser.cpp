@@ -31,9 +31,10 @@ void parseLogLineExact(std::string_view line, SentenceFields& fields)
     int hours = 0;
     int minutes = 0;
     double seconds = 0.0;
-    // NOLINTNEXTLINE(cert-err34-c): a partial match is meaningful here, the count says how far it got
-    const int stored = std::sscanf(workCopy.c_str(), "%lf %s %2d%2d%6lf", &leadingValue,
-                                   tagToken.data(), &hours, &minutes, &seconds);
+    // The count says how far a partial match got; tagToken holds any token.
+    // cppcheck-suppress invalidscanf
+    const int stored = std::sscanf(workCopy.c_str(), "%lf %s %2d%2d%6lf", // NOLINT(cert-err34-c)
+                                   &leadingValue, tagToken.data(), &hours, &minutes, &seconds);
     if (stored >= 1) {
         fields.leadingValue = leadingValue;
     }

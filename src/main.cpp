@@ -50,7 +50,7 @@ int main(int argc, char* argv[])
 {
     keepStandardStreamsOpen();
     // A reader of standard output that goes away must not end the conversion.
-    std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGPIPE, SIG_IGN);
 
     if (argc < 2) {
         writeAll(STDOUT_FILENO, "usage: nmeatime LOG  (writes LOG's table to its base name + .zdapc; "

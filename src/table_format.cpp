@@ -29,58 +29,66 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
                                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
                                "8081828384858687888990919293949596979899";
 
-char* writeTwoDigits(char* end, std::uint32_t pair)
+// The writers below fill the text from right to left: each puts its digits
+// just before `cursor` and moves it back over them.
+void prependDigit(char*& cursor, std::uint32_t digit)
 {
-    std::memcpy(end - 2, kDigitPairs + 2 * pair, 2);
-    return end - 2;
+    *--cursor = static_cast<char>('0' + digit);
 }
 
-// Four digits of n < 10^4, zeros in front.
-char* writeFourDigits(char* end, std::uint32_t n)
+void prependTwoDigits(char*& cursor, std::uint32_t pair)
 {
-    end = writeTwoDigits(end, n % 100);
-    return writeTwoDigits(end, n / 100);
+    cursor -= 2;
+    std::memcpy(cursor, &kDigitPairs[std::size_t{2} * pair], 2);
 }
 
-// Digits of n without zeros in front; at least one.
-char* writeWholeNumber(char* end, std::uint64_t n)
+// n < 10^4, zeros in front.
+void prependFourDigits(char*& cursor, std::uint32_t n)
+{
+    prependTwoDigits(cursor, n % 100);
+    prependTwoDigits(cursor, n / 100);
+}
+
+// No zeros in front; at least one digit.
+void prependWholeNumber(char*& cursor, std::uint64_t n)
 {
     // Eight digits at a time in 32-bit pieces: short chains of cheap divisions.
     while (n >= 100000000) {
         const auto low = static_cast<std::uint32_t>(n % 100000000);
         n /= 100000000;
-        end = writeFourDigits(writeFourDigits(end, low % 10000), low / 10000);
+        prependFourDigits(cursor, low % 10000);
+        prependFourDigits(cursor, low / 10000);
     }
     auto rest = static_cast<std::uint32_t>(n);
     while (rest >= 100) {
-        end = writeTwoDigits(end, rest % 100);
+        prependTwoDigits(cursor, rest % 100);
         rest /= 100;
     }
     if (rest >= 10) {
-        return writeTwoDigits(end, rest);
+        prependTwoDigits(cursor, rest);
+    } else {
+        prependDigit(cursor, rest);
     }
-    *--end = static_cast<char>('0' + rest);
-    return end;
 }
 
-// Writes straight into place, right to left: no staging buffer, no
-// variable-length copies on the hot path.
+// Writes straight into place: no staging buffer, no variable-length copies
+// on the hot path.
 char* writeFixedInteger(bool negative, std::uint64_t thousandths, char* out)
 {
     const int digits = std::max(countDigits(thousandths), 4); // at least "0.000"
     const int length = digits + 1 + (negative ? 1 : 0);
     static_assert(kFieldWidth <= 16);
-    std::memcpy(out, "                ", 16); // room is reserved past any field
+    std::memset(out, ' ', 16); // room is reserved past any field
     char* const end = out + std::max(length, kFieldWidth);
 
     const auto fraction = static_cast<std::uint32_t>(thousandths % 1000);
-    char* t = end;
-    *--t = static_cast<char>('0' + fraction % 10);
-    t = writeTwoDigits(t, fraction / 10);
-    *--t = '.';
-    t = writeWholeNumber(t, thousandths / 1000);
+    char* cursor = end;
+    prependDigit(cursor, fraction % 10);
+    prependTwoDigits(cursor, fraction / 10);
+    *--cursor = '.';
+    prependWholeNumber(cursor, thousandths / 1000);
     if (negative) {
-        *--t = '-';
+        *--cursor = '-';
     }
     return end;
 }

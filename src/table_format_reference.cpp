@@ -1,50 +1,53 @@
 #include "table_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int kFieldWidth = 12;
 constexpr int kSignificantDigits = 17;
 
-char* padAndCopy(const std::string& text, char* out)
+char* padAndCopy(std::string_view text, char* out)
 {
     const auto length = static_cast<int>(text.size());
     for (int i = length; i < kFieldWidth; ++i) {
         *out++ = ' ';
     }
-    std::memcpy(out, text.data(), text.size());
-    return out + text.size();
+    return std::copy(text.begin(), text.end(), out);
 }
 
 } // namespace
 
 char* formatFixed3Reference(double value, char* out)
 {
+    char printed[40];
     if (!std::isfinite(value)) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%.3f", value);
-        return padAndCopy(text, out);
+        const int length = std::snprintf(printed, sizeof printed, "%.3f", value);
+        return padAndCopy({printed, static_cast<std::size_t>(length)}, out);
     }
 
     // "-d.dddddddddddddddde+XXX": the 17 significant digits, correctly rounded.
-    char scientific[40];
-    std::snprintf(scientific, sizeof scientific, "%.16e", value);
-    const bool negative = scientific[0] == '-';
-    const char* mantissa = scientific + (negative ? 1 : 0);
-    char digits[kSignificantDigits];
-    digits[0] = mantissa[0];
-    std::memcpy(digits + 1, mantissa + 2, kSignificantDigits - 1);
-    const int exponent = std::atoi(mantissa + kSignificantDigits + 2);
+    const int length = std::snprintf(printed, sizeof printed, "%.16e", value);
+    const std::string_view scientific(printed, static_cast<std::size_t>(length));
+    const bool negative = scientific.front() == '-';
+    const std::string_view mantissa = scientific.substr(negative ? 1 : 0);
+    const std::string digits = std::string(mantissa.substr(0, 1)).append(mantissa.substr(2, kSignificantDigits - 1));
+    const std::string_view exponentText = mantissa.substr(kSignificantDigits + 2); // after "e"
+    int exponent = 0;
+    std::from_chars(exponentText.data() + 1, exponentText.data() + exponentText.size(), exponent);
+    if (exponentText.front() == '-') {
+        exponent = -exponent;
+    }
 
     // Digit of the decimal form at 10^power; zero past the 17th.
     const auto digitAt = [&](int power) {
         const int index = exponent - power;
-        return (index >= 0 && index < kSignificantDigits) ? digits[index] : '0';
+        return (index >= 0 && index < kSignificantDigits) ? digits[static_cast<std::size_t>(index)] : '0';
     };
 
     std::string fixedDigits; // integer part and three decimals, no point
