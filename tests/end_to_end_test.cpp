@@ -193,6 +193,7 @@ TEST_F(EndToEnd, FailedReadIsReported)
     const RunResult result = run({"mem.log"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "Error reading mem.log .....");
+    EXPECT_EQ(readFile(dir.file("mem.zdapc")), "");
 }
 
 std::string manyLines(int count)
@@ -216,12 +217,14 @@ std::string tableOf(int count)
 TEST_F(EndToEnd, StandardOutputThatGoesAwayNeverStopsTheConversion)
 {
     constexpr int kLines = 200000; // far more than a pipe holds
-    writeFile(dir.file("big.txt"), manyLines(kLines));
+    const std::string log = manyLines(kLines);
+    writeFile(dir.file("big.txt"), log);
     for (StdoutMode mode : {StdoutMode::Closed, StdoutMode::ReaderQuits}) {
         fs::remove(dir.file("big.zdapc"));
         const RunResult result = run({"big.txt"}, mode);
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(readFile(dir.file("big.zdapc")), tableOf(kLines));
+        EXPECT_EQ(readFile(dir.file("big.txt")), log);
     }
 }
 
@@ -243,6 +246,7 @@ TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(dir.file("noise.zdapc")), table);
     EXPECT_EQ(result.out, table + kEnd);
+    EXPECT_EQ(readFile(dir.file("noise.txt")), log);
 }
 
 TEST_F(EndToEnd, LongPaths)
@@ -256,7 +260,9 @@ TEST_F(EndToEnd, LongPaths)
     ASSERT_GT(log.size(), 300U);
     writeFile(log, "1,$GPZDA,000001\n");
     const RunResult result = run({log});
+    EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "       1.000        1.000\n" + kEnd);
+    EXPECT_EQ(readFile(log), "1,$GPZDA,000001\n");
     EXPECT_EQ(readFile((folder / (std::string(60, 'n') + ".zdapc")).string()), "       1.000        1.000\n");
 }
 
