@@ -1,6 +1,7 @@
 #include "fast_line_scanner.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -46,8 +47,32 @@ constexpr std::array<double, 20> kExactPowersOfTen = {
 constexpr std::size_t kMaxDigits = 19;
 constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
 
-const char* readDigits(const char* p, const char* limit, std::uint64_t& mantissa)
+// Eight ASCII digits in one little-endian 64-bit word, checked and summed
+// with a few multiplications instead of eight rounds of the loop below.
+bool isEightDigits(std::uint64_t word)
 {
+    return (((word + 0x4646464646464646ULL) | (word - 0x3030303030303030ULL)) & 0x8080808080808080ULL) == 0;
+}
+
+std::uint64_t eightDigitsValue(std::uint64_t word)
+{
+    word -= 0x3030303030303030ULL;
+    word = word * 10 + (word >> 8); // each byte pair now holds two digits' value
+    const std::uint64_t mask = 0x000000FF000000FFULL;
+    const std::uint64_t hundredsAndMillions = 100 + (1000000ULL << 32);
+    const std::uint64_t onesAndTenThousands = 1 + (10000ULL << 32);
+    return ((word & mask) * hundredsAndMillions + ((word >> 16) & mask) * onesAndTenThousands) >> 32;
+}
+
+[[gnu::always_inline]] inline const char* readDigits(const char* p, const char* limit, std::uint64_t& mantissa)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        std::uint64_t word = 0;
+        if (limit - p >= 8 && (std::memcpy(&word, p, 8), isEightDigits(word))) {
+            mantissa = mantissa * 100000000 + eightDigitsValue(word);
+            p += 8;
+        }
+    }
     for (; p < limit && isDigit(*p); ++p) {
         mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
     }
