@@ -1,5 +1,6 @@
 #include "fast_line_scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -7,13 +8,11 @@
 
 namespace {
 
-// A view of the line's text. The end of the line and a NUL byte both read as
-// '\0': either one ends the text.
+// The rest of the line. A NUL byte ends the text: no reader below takes one
+// as part of a field, and a number may end just before it.
 struct Cursor {
     const char* at;
     const char* end;
-
-    [[nodiscard]] char peek() const { return at < end ? *at : '\0'; }
 };
 
 // The C library's whitespace, plus the comma that the line's commas become.
@@ -138,6 +137,16 @@ bool readTwoCharInteger(Cursor& c, std::int32_t& value)
     return true;
 }
 
+// "%s": a run of characters up to the next separator.
+std::string_view readToken(Cursor& c)
+{
+    const char* const start = c.at;
+    while (c.at < c.end && *c.at != '\0' && !isSeparator(*c.at)) {
+        ++c.at;
+    }
+    return {start, static_cast<std::size_t>(c.at - start)};
+}
+
 } // namespace
 
 bool scanLogLineFast(std::string_view line, SentenceFields& fields)
@@ -151,12 +160,8 @@ bool scanLogLineFast(std::string_view line, SentenceFields& fields)
     }
 
     skipSeparators(c);
-    const char* const tagStart = c.at;
-    while (c.at < c.end && *c.at != '\0' && !isSeparator(*c.at)) {
-        ++c.at;
-    }
-    const auto tagLength = static_cast<std::size_t>(c.at - tagStart);
-    if (tagLength == 0) {
+    const std::string_view tag = readToken(c);
+    if (tag.empty()) {
         return false;
     }
 
@@ -173,8 +178,8 @@ bool scanLogLineFast(std::string_view line, SentenceFields& fields)
     }
 
     fields.leadingValue = leadingValue;
-    const std::size_t kept = std::min(tagLength, std::size_t{SentenceFields::kTagCapacity});
-    std::memcpy(fields.tag, tagStart, kept);
+    const std::size_t kept = std::min(tag.size(), std::size_t{SentenceFields::kTagCapacity});
+    std::memcpy(fields.tag, tag.data(), kept);
     fields.tag[kept] = '\0';
     fields.hours = hours;
     fields.minutes = minutes;
