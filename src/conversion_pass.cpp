@@ -39,15 +39,30 @@ int createTableFile(const std::string& path, int logFd)
     return fd;
 }
 
+bool isRegularFile(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 } // namespace
 
 ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
     LineReader log(logFd);
     OutputSink table(tableFd, echoFd);
+    // A log that is a pipe or a terminal can make the next read wait for the
+    // sender: the lines converted so far go out before that.
+    const bool logMayWait = !isRegularFile(logFd);
     SentenceFields fields;
     std::string_view line;
-    while (readNextLine(log, line)) {
+    for (;;) {
+        if (logMayWait && !hasBufferedLine(log) && !flushSink(table)) {
+            return ConversionEnd::WriteFailed;
+        }
+        if (!readNextLine(log, line)) {
+            break;
+        }
         parseLogLine(line, fields);
         char* const tableLine = reserveBytes(table, kMaxTableLineLength);
         if (table.failed) {

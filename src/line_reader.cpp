@@ -46,6 +46,11 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
 
 } // namespace
 
+bool hasBufferedLine(const LineReader& r)
+{
+    return std::memchr(r.buffer.data() + r.begin + r.scanned, '\n', r.end - r.begin - r.scanned) != nullptr;
+}
+
 bool readNextLine(LineReader& r, std::string_view& line)
 {
     for (;;) {

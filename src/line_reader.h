@@ -22,6 +22,10 @@ struct LineReader {
     bool failed = false;     // a read failed: the lines handed out are all there is
 };
 
+// True if the next line is already in the buffer, so that reading it cannot
+// wait for input.
+bool hasBufferedLine(const LineReader& reader);
+
 // False at the end of the file or after a read error (see `failed`). The
 // view stays valid until the next call.
 bool readNextLine(LineReader& reader, std::string_view& line);

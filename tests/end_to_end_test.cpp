@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -226,6 +227,24 @@ TEST_F(EndToEnd, StandardOutputThatGoesAwayNeverStopsTheConversion)
         EXPECT_EQ(readFile(dir.file("big.zdapc")), tableOf(kLines));
         EXPECT_EQ(readFile(dir.file("big.txt")), log);
     }
+}
+
+TEST_F(EndToEnd, LogFromAPipeIsEchoedLineByLine)
+{
+    ASSERT_EQ(::mkfifo(dir.file("live.log").c_str(), 0600), 0);
+    ToolProcess tool = startTool(dir.path.string(), {"live.log"});
+    const int sender = ::open(dir.file("live.log").c_str(), O_WRONLY); // waits for the tool
+    ASSERT_GE(sender, 0);
+    const std::string first = "1,$GPZDA,000001\n";
+    ASSERT_EQ(::write(sender, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    // The first table line shows up while the sender still holds the pipe open.
+    EXPECT_EQ(readOutput(tool, 26), "       1.000        1.000\n");
+    const std::string second = "2,$GPZDA,000002\n";
+    ASSERT_EQ(::write(sender, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+    ::close(sender);
+    EXPECT_EQ(readOutput(tool), "       2.000        2.000\n" + kEnd);
+    EXPECT_EQ(finishTool(tool), 1);
+    EXPECT_EQ(readFile(dir.file("live.zdapc")), "       1.000        1.000\n       2.000        2.000\n");
 }
 
 TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)

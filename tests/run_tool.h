@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdlib>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,13 +15,18 @@ enum class StdoutMode {
     ReaderQuits,   // the reader takes one line and goes away, like `head -1`
 };
 
+struct ToolProcess {
+    pid_t pid = -1;
+    int out = -1; // the read end of the tool's standard output
+};
+
 struct RunResult {
     std::string out;
     int status = -1; // exit status, or 128 + signal
 };
 
-inline RunResult runTool(const std::string& folder, const std::vector<std::string>& args,
-                         StdoutMode mode = StdoutMode::Captured)
+inline ToolProcess startTool(const std::string& folder, const std::vector<std::string>& args,
+                             StdoutMode mode = StdoutMode::Captured)
 {
     int pipeFds[2];
     if (::pipe(pipeFds) != 0) {
@@ -49,21 +56,53 @@ inline RunResult runTool(const std::string& folder, const std::vector<std::strin
         ::_exit(127);
     }
     ::close(pipeFds[1]);
-    RunResult result;
+    return {child, pipeFds[0]};
+}
+
+// Reads until `count` bytes came (0: until the end), or 10 s passed.
+inline std::string readOutput(const ToolProcess& tool, std::size_t count = 0)
+{
+    std::string out;
     char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+    while (count == 0 || out.size() < count) {
+        pollfd ready{tool.out, POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) {
+            break;
+        }
+        const std::size_t want = count == 0 ? sizeof buffer : std::min(sizeof buffer, count - out.size());
+        const ssize_t got = ::read(tool.out, buffer, want);
         if (got <= 0) {
             break;
         }
-        result.out.append(buffer, static_cast<std::size_t>(got));
-        if (mode == StdoutMode::ReaderQuits && result.out.find('\n') != std::string::npos) {
-            break;
-        }
+        out.append(buffer, static_cast<std::size_t>(got));
     }
-    ::close(pipeFds[0]);
+    return out;
+}
+
+inline int finishTool(ToolProcess& tool)
+{
+    ::close(tool.out);
     int status = 0;
-    ::waitpid(child, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    ::waitpid(tool.pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline RunResult runTool(const std::string& folder, const std::vector<std::string>& args,
+                         StdoutMode mode = StdoutMode::Captured)
+{
+    ToolProcess tool = startTool(folder, args, mode);
+    RunResult result;
+    if (mode == StdoutMode::ReaderQuits) {
+        while (result.out.find('\n') == std::string::npos) {
+            const std::string more = readOutput(tool, 1);
+            if (more.empty()) {
+                break;
+            }
+            result.out += more;
+        }
+    } else {
+        result.out = readOutput(tool);
+    }
+    result.status = finishTool(tool);
     return result;
 }
