@@ -118,6 +118,11 @@ bool readPlainDecimal(Cursor& c, std::size_t width, double& value)
 bool readTwoCharInteger(Cursor& c, std::int32_t& value)
 {
     skipSeparators(c);
+    if (c.end - c.at >= 2 && isDigit(c.at[0]) && isDigit(c.at[1])) { // the usual case
+        value = (c.at[0] - '0') * 10 + (c.at[1] - '0');
+        c.at += 2;
+        return true;
+    }
     const char* const limit = (c.end - c.at > 2) ? c.at + 2 : c.end;
     const char* p = c.at;
     bool negative = false;
@@ -179,7 +184,12 @@ bool scanLogLineFast(std::string_view line, SentenceFields& fields)
 
     fields.leadingValue = leadingValue;
     const std::size_t kept = std::min(tag.size(), std::size_t{SentenceFields::kTagCapacity});
-    std::memcpy(fields.tag, tag.data(), kept);
+    if (c.end - tag.data() >= SentenceFields::kTagCapacity) {
+        // One fixed-size copy beats a call; the terminator cuts it to size.
+        std::memcpy(fields.tag, tag.data(), SentenceFields::kTagCapacity);
+    } else {
+        std::memcpy(fields.tag, tag.data(), kept);
+    }
     fields.tag[kept] = '\0';
     fields.hours = hours;
     fields.minutes = minutes;
