@@ -8,6 +8,7 @@
 #include "table_name.h"
 
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,27 +56,34 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
     // sender: the lines converted so far go out before that.
     const bool logMayWait = !isRegularFile(logFd);
     SentenceFields fields;
-    std::string_view line;
-    for (;;) {
-        if (logMayWait && !hasBufferedLine(log) && !flushSink(table)) {
-            return ConversionEnd::WriteFailed;
+    bool lineTooLong = false;
+    try {
+        for (;;) {
+            if (logMayWait && !hasBufferedLine(log) && !flushSink(table)) {
+                return ConversionEnd::WriteFailed;
+            }
+            std::string_view line;
+            if (!readNextLine(log, line)) {
+                break;
+            }
+            parseLogLine(line, fields);
+            char* const tableLine = reserveBytes(table, kMaxTableLineLength);
+            if (table.failed) {
+                return ConversionEnd::WriteFailed;
+            }
+            const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
+            commitBytes(table, length);
         }
-        if (!readNextLine(log, line)) {
-            break;
-        }
-        parseLogLine(line, fields);
-        char* const tableLine = reserveBytes(table, kMaxTableLineLength);
-        if (table.failed) {
-            return ConversionEnd::WriteFailed;
-        }
-        const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
-        commitBytes(table, length);
+    } catch (const std::bad_alloc&) {
+        // A line longer than memory can hold: the log cannot be read on, but
+        // the lines before it are kept.
+        lineTooLong = true;
     }
     // The table must be safely out before the end is announced.
     if (!flushSink(table)) {
         return ConversionEnd::WriteFailed;
     }
-    return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
+    return (log.failed || lineTooLong) ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
 }
 
 int runConversionPass(ConversionStreams streams, const char* inputName)

@@ -269,6 +269,26 @@ TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
     EXPECT_EQ(readFile(dir.file("noise.txt")), log);
 }
 
+TEST_F(EndToEnd, LineLongerThanMemoryIsAReadFailure)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+    const std::string before = "1,$GPZDA,000001\n";
+    {
+        std::ofstream out(dir.file("huge.log"), std::ios::binary);
+        out << before;
+        const std::string block(1 << 20, ' ');
+        for (int i = 0; i < 300; ++i) { // 300 MiB without a line break
+            out << block;
+        }
+    }
+    const RunResult result = run({"huge.log"}, StdoutMode::MemoryLimited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "       1.000        1.000\nError reading huge.log .....");
+    EXPECT_EQ(readFile(dir.file("huge.zdapc")), "       1.000        1.000\n");
+}
+
 TEST_F(EndToEnd, LongPaths)
 {
     fs::path folder = dir.path;

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 // Runs the built nmeatime as a real process in `folder`.
 enum class StdoutMode {
+    MemoryLimited, // captured, with the address space limited to 256 MiB
     Captured,      // read to the end
     Closed,        // the tool starts with standard output closed
     ReaderQuits,   // the reader takes one line and goes away, like `head -1`
@@ -38,6 +40,10 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
             ::_exit(127);
         }
         ::close(pipeFds[0]);
+        if (mode == StdoutMode::MemoryLimited) {
+            const rlimit limit{256UL << 20, 256UL << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
         if (mode == StdoutMode::Closed) {
             ::close(STDOUT_FILENO);
         } else {
