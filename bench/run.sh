@@ -9,6 +9,15 @@ build=${BUILD:-$root/build-bench}
 lines=${LINES:-2000000}
 runs=${RUNS:-5}
 
+missing=()
+for package in time libbenchmark-dev; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]} > 0)); then
+    echo "installing: ${missing[*]}"
+    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNMEATIME_BENCH=ON -DNMEATIME_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target nmeatime generate_log baseline micro_benchmarks >/dev/null
 
