@@ -124,10 +124,12 @@ bool tryFormatFixed3Fast(double value, char*& out)
     if (tenThousandths == 0 || tenThousandths >= kPowersOfTen[17]) {
         return false;
     }
-    if (remainder != 0) {
+    const u128 distance = one - remainder; // below the next multiple of 10^-4
+    // Only a value in the upper half can be that close (the unit is at most 10^-4).
+    if (remainder != 0 && distance < one / 2) {
         const int integerDigits = countDigits(tenThousandths) - 4; // -3 .. 13
-        // distance below the next multiple < half a unit of the 17th digit
-        const u128 twiceDistanceInUnits = (one - remainder) * 2 * kPowersOfTen[13 - integerDigits];
+        // distance < half a unit of the 17th digit
+        const u128 twiceDistanceInUnits = distance * 2 * kPowersOfTen[13 - integerDigits];
         if (twiceDistanceInUnits == one) {
             return false; // a tie cannot happen here; leave any doubt to the reference
         }
