@@ -125,10 +125,11 @@ bool tryFormatFixed3Fast(double value, char*& out)
         return false;
     }
     const u128 distance = one - remainder; // below the next multiple of 10^-4
-    // Only a value in the upper half can be that close (the unit is at most 10^-4).
+    // Half a unit of the 17th digit is at most half a 10^-4 step, so only a
+    // value in the upper half of its step can be that close.
     if (remainder != 0 && distance < one / 2) {
         const int integerDigits = countDigits(tenThousandths) - 4; // -3 .. 13
-        // distance < half a unit of the 17th digit
+        // Is the distance below half a unit of the 17th digit?
         const u128 twiceDistanceInUnits = distance * 2 * kPowersOfTen[13 - integerDigits];
         if (twiceDistanceInUnits == one) {
             return false; // a tie cannot happen here; leave any doubt to the reference
