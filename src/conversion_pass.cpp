@@ -16,22 +16,26 @@ namespace {
 
 int firstPass = 1;
 
+// Whether two descriptors lead to the same file, by whatever names.
+bool sameFile(int fd, int otherFd)
+{
+    struct stat status {};
+    struct stat otherStatus {};
+    return ::fstat(fd, &status) == 0 && ::fstat(otherFd, &otherStatus) == 0 &&
+           status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino;
+}
+
 // Creates or empties the table, unless that would empty the log itself (by
 // the same name, a symbolic or a hard link). -1 when it cannot be had.
 int createTableFile(const std::string& path, int logFd)
 {
-    struct stat logStatus {};
-    if (::fstat(logFd, &logStatus) != 0) {
-        return -1;
-    }
     // No O_TRUNC: the file must be known not to be the log before it is emptied.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         return -1;
     }
     struct stat tableStatus {};
-    const bool usable = ::fstat(fd, &tableStatus) == 0 &&
-                        !(tableStatus.st_dev == logStatus.st_dev && tableStatus.st_ino == logStatus.st_ino) &&
+    const bool usable = ::fstat(fd, &tableStatus) == 0 && !sameFile(fd, logFd) &&
                         (!S_ISREG(tableStatus.st_mode) || ::ftruncate(fd, 0) == 0);
     if (!usable) {
         ::close(fd);
@@ -98,7 +102,10 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         firstPass = 0;
     }
 
-    ConversionEnd end = convertLog(streams.input, streams.output, STDOUT_FILENO);
+    // Echoing into the log itself (`>> LOG`) would feed the conversion its own
+    // output without end: the echo is left out then.
+    const int echoFd = sameFile(STDOUT_FILENO, streams.input) ? -1 : STDOUT_FILENO;
+    ConversionEnd end = convertLog(streams.input, streams.output, echoFd);
     if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
         end = ConversionEnd::WriteFailed;
     }

@@ -248,6 +248,16 @@ TEST_F(EndToEnd, LogFromAPipeIsEchoedLineByLine)
     EXPECT_EQ(readFile(dir.file("live.zdapc")), "       1.000        1.000\n       2.000        2.000\n");
 }
 
+TEST_F(EndToEnd, StandardOutputAppendedToTheLogGetsNoEcho)
+{
+    const std::string log = manyLines(100000); // more than one block of echo
+    writeFile(dir.file("self.txt"), log);
+    const RunResult result = run({"self.txt"}, StdoutMode::AppendToLog);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(readFile(dir.file("self.zdapc")), tableOf(100000));
+    EXPECT_EQ(readFile(dir.file("self.txt")), log + kEnd);
+}
+
 TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
 {
     std::string log;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
@@ -12,6 +13,7 @@
 // Runs the built nmeatime as a real process in `folder`.
 enum class StdoutMode {
     MemoryLimited, // captured, with the address space limited to 256 MiB
+    AppendToLog,   // appended to the file named by the first argument, like `>> LOG`
     Captured,      // read to the end
     Closed,        // the tool starts with standard output closed
     ReaderQuits,   // the reader takes one line and goes away, like `head -1`
@@ -46,6 +48,10 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         }
         if (mode == StdoutMode::Closed) {
             ::close(STDOUT_FILENO);
+        } else if (mode == StdoutMode::AppendToLog) {
+            const int log = ::open(args.at(0).c_str(), O_WRONLY | O_APPEND);
+            ::dup2(log, STDOUT_FILENO);
+            ::close(log);
         } else {
             ::dup2(pipeFds[1], STDOUT_FILENO);
         }
