@@ -102,12 +102,18 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         firstPass = 0;
     }
 
-    // Echoing into the log itself (`>> LOG`) would feed the conversion its own
-    // output without end: the echo is left out then.
-    const int echoFd = sameFile(STDOUT_FILENO, streams.input) ? -1 : STDOUT_FILENO;
-    ConversionEnd end = convertLog(streams.input, streams.output, echoFd);
+    // Standard output that is the log itself (`>> LOG`) would feed the
+    // conversion its own output without end; standard output that is the
+    // table (`> TABLE`) would put the echo and the message into the table.
+    // Neither gets the echo, and the table gets no message either.
+    const bool stdoutIsTable = sameFile(STDOUT_FILENO, streams.output);
+    const bool echo = !stdoutIsTable && !sameFile(STDOUT_FILENO, streams.input);
+    ConversionEnd end = convertLog(streams.input, streams.output, echo ? STDOUT_FILENO : -1);
     if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
         end = ConversionEnd::WriteFailed;
+    }
+    if (stdoutIsTable) {
+        return 1;
     }
 
     switch (end) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -30,6 +31,21 @@ const std::string kMixedTable = "1734234567.123    45296.780\n"
                                 "1734234568.500    45296.880\n"
                                 "1734234569.000    10872.000\n"
                                 "1734234570.001    86399.999\n";
+
+// Large texts: on a mismatch GoogleTest's diff would take ages, so this
+// names the first differing byte instead.
+::testing::AssertionResult sameText(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto at = static_cast<std::size_t>(
+        std::mismatch(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(std::min(actual.size(), expected.size())),
+                      expected.begin()).first - actual.begin());
+    return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
+                                         << ", first difference at byte " << at << ": \""
+                                         << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40) << "\"";
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -185,7 +201,7 @@ TEST_F(EndToEnd, FullDiskReportsTheWriteFailure)
     ASSERT_GE(result.out.size(), message.size());
     EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
     EXPECT_EQ(result.out.find(kEnd), std::string::npos);
-    EXPECT_EQ(readFile(dir.file("full.txt")), log);
+    EXPECT_TRUE(sameText(readFile(dir.file("full.txt")), log));
 }
 
 TEST_F(EndToEnd, FailedReadIsReported)
@@ -225,8 +241,8 @@ TEST_F(EndToEnd, StandardOutputThatGoesAwayNeverStopsTheConversion)
         fs::remove(dir.file("big.zdapc"));
         const RunResult result = run({"big.txt"}, mode);
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(readFile(dir.file("big.zdapc")), tableOf(kLines));
-        EXPECT_EQ(readFile(dir.file("big.txt")), log);
+        EXPECT_TRUE(sameText(readFile(dir.file("big.zdapc")), tableOf(kLines)));
+        EXPECT_TRUE(sameText(readFile(dir.file("big.txt")), log));
     }
 }
 
@@ -254,8 +270,19 @@ TEST_F(EndToEnd, StandardOutputAppendedToTheLogGetsNoEcho)
     writeFile(dir.file("self.txt"), log);
     const RunResult result = run({"self.txt"}, StdoutMode::AppendToLog);
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(readFile(dir.file("self.zdapc")), tableOf(100000));
-    EXPECT_EQ(readFile(dir.file("self.txt")), log + kEnd);
+    EXPECT_TRUE(sameText(readFile(dir.file("self.zdapc")), tableOf(100000)));
+    EXPECT_TRUE(sameText(readFile(dir.file("self.txt")), log + kEnd));
+}
+
+TEST_F(EndToEnd, StandardOutputIntoTheTableLeavesTheTableExact)
+{
+    const std::string log = manyLines(100000);
+    writeFile(dir.file("into.txt"), log);
+    // The second argument is ignored by the tool; it only names the redirection.
+    const RunResult result = run({"into.txt", "into.zdapc"}, StdoutMode::IntoTable);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(sameText(readFile(dir.file("into.zdapc")), tableOf(100000)));
+    EXPECT_TRUE(sameText(readFile(dir.file("into.txt")), log));
 }
 
 TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
@@ -276,7 +303,7 @@ TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFile(dir.file("noise.zdapc")), table);
     EXPECT_EQ(result.out, table + kEnd);
-    EXPECT_EQ(readFile(dir.file("noise.txt")), log);
+    EXPECT_TRUE(sameText(readFile(dir.file("noise.txt")), log));
 }
 
 TEST_F(EndToEnd, LineLongerThanMemoryIsAReadFailure)

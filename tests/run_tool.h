@@ -14,6 +14,7 @@
 enum class StdoutMode {
     MemoryLimited, // captured, with the address space limited to 256 MiB
     AppendToLog,   // appended to the file named by the first argument, like `>> LOG`
+    IntoTable,     // written to the file named by the second argument, like `> TABLE`
     Captured,      // read to the end
     Closed,        // the tool starts with standard output closed
     ReaderQuits,   // the reader takes one line and goes away, like `head -1`
@@ -48,10 +49,12 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         }
         if (mode == StdoutMode::Closed) {
             ::close(STDOUT_FILENO);
-        } else if (mode == StdoutMode::AppendToLog) {
-            const int log = ::open(args.at(0).c_str(), O_WRONLY | O_APPEND);
-            ::dup2(log, STDOUT_FILENO);
-            ::close(log);
+        } else if (mode == StdoutMode::AppendToLog || mode == StdoutMode::IntoTable) {
+            const int target = mode == StdoutMode::AppendToLog
+                                   ? ::open(args.at(0).c_str(), O_WRONLY | O_APPEND)
+                                   : ::open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(target, STDOUT_FILENO);
+            ::close(target);
         } else {
             ::dup2(pipeFds[1], STDOUT_FILENO);
         }
