@@ -44,19 +44,24 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
     return line;
 }
 
+// The next line feed among the bytes not yet searched, or null.
+const char* findLineFeed(const LineReader& r)
+{
+    const char* const from = r.buffer.data() + r.begin + r.scanned;
+    return static_cast<const char*>(std::memchr(from, '\n', r.end - r.begin - r.scanned));
+}
+
 } // namespace
 
 bool hasBufferedLine(const LineReader& r)
 {
-    return std::memchr(r.buffer.data() + r.begin + r.scanned, '\n', r.end - r.begin - r.scanned) != nullptr;
+    return findLineFeed(r) != nullptr;
 }
 
 bool readNextLine(LineReader& r, std::string_view& line)
 {
     for (;;) {
-        const char* const from = r.buffer.data() + r.begin + r.scanned;
-        const auto* const feed =
-            static_cast<const char*>(std::memchr(from, '\n', r.end - r.begin - r.scanned));
+        const char* const feed = findLineFeed(r);
         if (feed != nullptr) {
             line = takeUpTo(r, static_cast<std::size_t>(feed - r.buffer.data()) + 1);
             return true;
