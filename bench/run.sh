@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds nmeatime and the plain baseline in Release, makes a log of LINES
+# Builds nmeaclock and the plain baseline in Release, makes a log of LINES
 # lines (2,000,000 by default, about 120 MB), converts it with each in turn
 # RUNS times (standard output to /dev/null), and prints the median times,
-# their ratio, lines per second and nmeatime's peak resident memory.
+# their ratio, lines per second and nmeaclock's peak resident memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-bench}
@@ -18,8 +18,8 @@ if ((${#missing[@]} > 0)); then
     apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNMEATIME_BENCH=ON -DNMEATIME_TESTS=OFF >/dev/null
-cmake --build "$build" -j2 --target nmeatime generate_log baseline micro_benchmarks >/dev/null
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNMEACLOCK_BENCH=ON -DNMEACLOCK_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target nmeaclock generate_log baseline micro_benchmarks >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -37,25 +37,25 @@ timed() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$work/nmeatime.times"
+: >"$work/nmeaclock.times"
 : >"$work/baseline.times"
 peak=0
 for ((run = 1; run <= runs; run++)); do
-    read -r micros kib < <(timed "$build/nmeatime" "$work/bench.log")
-    echo "$micros" >>"$work/nmeatime.times"
+    read -r micros kib < <(timed "$build/nmeaclock" "$work/bench.log")
+    echo "$micros" >>"$work/nmeaclock.times"
     ((kib > peak)) && peak=$kib
     read -r micros _ < <(timed "$build/bench/baseline" "$work/bench.log" "$work/baseline.zdapc")
     echo "$micros" >>"$work/baseline.times"
 done
 
 table_lines=$(wc -l <"$work/bench.zdapc")
-[[ $table_lines == "$lines" ]] || { echo "nmeatime wrote $table_lines table lines for $lines log lines" >&2; exit 1; }
+[[ $table_lines == "$lines" ]] || { echo "nmeaclock wrote $table_lines table lines for $lines log lines" >&2; exit 1; }
 
-fast=$(median <"$work/nmeatime.times")
+fast=$(median <"$work/nmeaclock.times")
 slow=$(median <"$work/baseline.times")
 awk -v fast="$fast" -v slow="$slow" -v lines="$lines" -v peak="$peak" -v runs="$runs" 'BEGIN {
-    printf "nmeatime: median %.3f s of %d runs\n", fast / 1e6, runs
+    printf "nmeaclock: median %.3f s of %d runs\n", fast / 1e6, runs
     printf "baseline: median %.3f s of %d runs\n", slow / 1e6, runs
     printf "speed-up: %.1fx\n", slow / fast
-    printf "nmeatime: %.1f million lines/s, peak resident memory %.1f MiB\n", lines / (fast / 1e6) / 1e6, peak / 1024
+    printf "nmeaclock: %.1f million lines/s, peak resident memory %.1f MiB\n", lines / (fast / 1e6) / 1e6, peak / 1024
 }'

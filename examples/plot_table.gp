@@ -1,4 +1,4 @@
-# Draws a table made by nmeatime: the receiver's UTC time of day against the
+# Draws a table made by nmeaclock: the receiver's UTC time of day against the
 # leading number, and the offset between the two clocks (leading number
 # minus seconds of day, modulo a day), so that the clock drift and the
 # logging latency of a PC timestamp show at a glance.
@@ -9,7 +9,7 @@
 # out: they come from sentences whose first field is not a time, such as GSV.
 
 if (!exists("table")) table = "examples/sample.zdapc"
-if (!exists("output")) output = "nmeatime-table.png"
+if (!exists("output")) output = "nmeaclock-table.png"
 if (!exists("maxoffset")) maxoffset = 60
 
 day = 86400.0
@@ -25,7 +25,7 @@ set terminal pngcairo size 900,720 font "sans,10"
 set output output
 set grid
 set key top left
-set multiplot layout 2,1 title sprintf("nmeatime table %s", table)
+set multiplot layout 2,1 title sprintf("nmeaclock table %s", table)
 
 set xlabel sprintf("leading number - %.3f  [s]", start)
 set ylabel "UTC time of day  [s]"

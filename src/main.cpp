@@ -1,4 +1,4 @@
-// nmeatime: turns a log of NMEA 0183 time sentences, each behind a number,
+// nmeaclock: turns a log of NMEA 0183 time sentences, each behind a number,
 // into a table of that number and the UTC time of day in seconds.
 
 #include "conversion_pass.h"
@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#ifndef NMEATIME_VERSION
-#define NMEATIME_VERSION "unknown"
+#ifndef NMEACLOCK_VERSION
+#define NMEACLOCK_VERSION "unknown"
 #endif
 
 namespace {
@@ -53,8 +53,8 @@ int main(int argc, char* argv[])
     (void)std::signal(SIGPIPE, SIG_IGN);
 
     if (argc < 2) {
-        writeAll(STDOUT_FILENO, "usage: nmeatime LOG  (writes LOG's table to its base name + .zdapc; "
-                                "nmeatime " NMEATIME_VERSION ")\n");
+        writeAll(STDOUT_FILENO, "usage: nmeaclock LOG  (writes LOG's table to its base name + .zdapc; "
+                                "nmeaclock " NMEACLOCK_VERSION ")\n");
         return 1;
     }
     const char* const logPath = argv[1];

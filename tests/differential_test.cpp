@@ -15,11 +15,11 @@
 
 namespace {
 
-// A million of each by default; NMEATIME_DIFFERENTIAL_COUNT sets fewer for
+// A million of each by default; NMEACLOCK_DIFFERENTIAL_COUNT sets fewer for
 // slow (sanitized) builds or more for a long run.
 std::size_t sampleCount()
 {
-    const char* text = std::getenv("NMEATIME_DIFFERENTIAL_COUNT");
+    const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
     return text != nullptr ? std::strtoull(text, nullptr, 10) : 1'000'000;
 }
 

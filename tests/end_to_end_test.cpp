@@ -132,8 +132,8 @@ TEST_F(EndToEnd, NoArgumentPrintsUsageAndCreatesNothing)
 {
     const RunResult result = run({});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.rfind("usage: nmeatime LOG", 0), 0U) << result.out;
-    EXPECT_NE(result.out.find("nmeatime " NMEATIME_VERSION ")"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.rfind("usage: nmeaclock LOG", 0), 0U) << result.out;
+    EXPECT_NE(result.out.find("nmeaclock " NMEACLOCK_VERSION ")"), std::string::npos) << result.out;
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1);
     EXPECT_EQ(filesInFolder(), 0U);
 }

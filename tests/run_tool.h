@@ -10,7 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
-// Runs the built nmeatime as a real process in `folder`.
+// Runs the built nmeaclock as a real process in `folder`.
 enum class StdoutMode {
     MemoryLimited, // captured, with the address space limited to 256 MiB
     AppendToLog,   // appended to the file named by the first argument, like `>> LOG`
@@ -60,7 +60,7 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         }
         ::close(pipeFds[1]);
         std::vector<char*> argv;
-        std::string program = NMEATIME_BINARY;
+        std::string program = NMEACLOCK_BINARY;
         argv.push_back(program.data());
         std::vector<std::string> copies(args);
         for (std::string& arg : copies) {

@@ -11,7 +11,7 @@
 struct TempDir {
     TempDir()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nmeatime-test-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "nmeaclock-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             std::abort();
         }
