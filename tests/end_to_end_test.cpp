@@ -49,9 +49,9 @@ const std::string kMixedTable = "1734234567.123    45296.780\n"
 
 class EndToEnd : public ::testing::Test {
 protected:
-    RunResult run(const std::vector<std::string>& args, StdoutMode mode = StdoutMode::Captured)
+    RunResult run(const std::vector<std::string>& args, const RunOptions& options = {})
     {
-        return runTool(dir.path.string(), args, mode);
+        return runTool(dir.path.string(), args, options);
     }
 
     std::size_t filesInFolder() const
@@ -143,12 +143,10 @@ TEST_F(EndToEnd, LogThatDoesNotOpen)
     fs::create_directories(dir.path / "folder.log");
     writeFile(dir.file("secret.log"), "1,$GPZDA,000001\n");
     fs::permissions(dir.file("secret.log"), fs::perms::none);
-    const bool canReadAnyway = ::access(dir.file("secret.log").c_str(), R_OK) == 0; // root
+    // The tool runs as an unprivileged user, so that root, too, is refused the secret.
+    fs::permissions(dir.path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     for (const std::string log : {"missing.log", "folder.log", "secret.log"}) {
-        if (log == "secret.log" && canReadAnyway) {
-            continue;
-        }
-        const RunResult result = run({log});
+        const RunResult result = run({log}, {.unprivileged = true});
         EXPECT_EQ(result.status, 1) << log;
         EXPECT_EQ(result.out, "Error opening " + log + " .....") << log;
     }
@@ -239,7 +237,7 @@ TEST_F(EndToEnd, StandardOutputThatGoesAwayNeverStopsTheConversion)
     writeFile(dir.file("big.txt"), log);
     for (StdoutMode mode : {StdoutMode::Closed, StdoutMode::ReaderQuits}) {
         fs::remove(dir.file("big.zdapc"));
-        const RunResult result = run({"big.txt"}, mode);
+        const RunResult result = run({"big.txt"}, {.stdoutMode = mode});
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(sameText(readFile(dir.file("big.zdapc")), tableOf(kLines)));
         EXPECT_TRUE(sameText(readFile(dir.file("big.txt")), log));
@@ -268,7 +266,7 @@ TEST_F(EndToEnd, StandardOutputAppendedToTheLogGetsNoEcho)
 {
     const std::string log = manyLines(100000); // more than one block of echo
     writeFile(dir.file("self.txt"), log);
-    const RunResult result = run({"self.txt"}, StdoutMode::AppendToLog);
+    const RunResult result = run({"self.txt"}, {.stdoutMode = StdoutMode::AppendToLog});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(sameText(readFile(dir.file("self.zdapc")), tableOf(100000)));
     EXPECT_TRUE(sameText(readFile(dir.file("self.txt")), log + kEnd));
@@ -279,7 +277,7 @@ TEST_F(EndToEnd, StandardOutputIntoTheTableLeavesTheTableExact)
     const std::string log = manyLines(100000);
     writeFile(dir.file("into.txt"), log);
     // The second argument is ignored by the tool; it only names the redirection.
-    const RunResult result = run({"into.txt", "into.zdapc"}, StdoutMode::IntoTable);
+    const RunResult result = run({"into.txt", "into.zdapc"}, {.stdoutMode = StdoutMode::IntoTable});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(sameText(readFile(dir.file("into.zdapc")), tableOf(100000)));
     EXPECT_TRUE(sameText(readFile(dir.file("into.txt")), log));
@@ -320,7 +318,7 @@ TEST_F(EndToEnd, LineLongerThanMemoryIsAReadFailure)
             out << block;
         }
     }
-    const RunResult result = run({"huge.log"}, StdoutMode::MemoryLimited);
+    const RunResult result = run({"huge.log"}, {.addressSpaceLimit = rlim_t{256} << 20});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "       1.000        1.000\nError reading huge.log .....");
     EXPECT_EQ(readFile(dir.file("huge.zdapc")), "       1.000        1.000\n");
