@@ -1,6 +1,9 @@
 // The whole conversion of an arbitrary log held in a file: it must end at
-// the end of the log with exactly one table line per log line.
+// the end of the log with exactly the table that the plain path gives, line
+// by line through sscanf and the reference formatter.
 #include "conversion_pass.h"
+#include "log_line_parser.h"
+#include "table_format.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -10,13 +13,23 @@
 
 namespace {
 
-std::size_t countLines(const std::string& text)
+std::string referenceTable(std::string_view log)
 {
-    std::size_t lines = 0;
-    for (const char c : text) {
-        lines += (c == '\n') ? 1 : 0;
+    std::string table;
+    SentenceFields fields;
+    char row[kMaxTableLineLength];
+    while (!log.empty()) {
+        const std::size_t lineFeed = log.find('\n');
+        const std::size_t length = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
+        parseLogLineExact(log.substr(0, length), fields);
+        log.remove_prefix(length);
+        char* end = formatFixed3Reference(fields.leadingValue, row);
+        *end++ = ' ';
+        end = formatFixed3Reference(fields.secondsOfDay, end);
+        *end++ = '\n';
+        table.append(row, end);
     }
-    return lines + ((!text.empty() && text.back() != '\n') ? 1 : 0);
+    return table;
 }
 
 std::string readAll(std::FILE* file)
@@ -48,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const ConversionEnd end = convertLog(::fileno(log), ::fileno(table), -1);
     const std::string tableText = readAll(table);
-    if (end != ConversionEnd::EndOfLog || countLines(tableText) != countLines(content) ||
-        (!tableText.empty() && tableText.back() != '\n')) {
+    if (end != ConversionEnd::EndOfLog || tableText != referenceTable(content)) {
         std::abort();
     }
     std::fclose(log);

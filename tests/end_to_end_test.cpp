@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <filesystem>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -260,6 +261,31 @@ TEST_F(EndToEnd, LogFromAPipeIsEchoedLineByLine)
     EXPECT_EQ(readOutput(tool), "       2.000        2.000\n" + kEnd);
     EXPECT_EQ(finishTool(tool), 1);
     EXPECT_EQ(readFile(dir.file("live.zdapc")), "       1.000        1.000\n       2.000        2.000\n");
+}
+
+TEST_F(EndToEnd, TableIsWrittenBeforeStandardOutput)
+{
+    writeFile(dir.file("order.txt"), manyLines(50000)); // far more than a pipe holds
+    ToolProcess tool = startTool(dir.path.string(), {"order.txt"});
+    // Nobody reads standard output yet, so the tool soon waits on a full pipe;
+    // whatever the pipe shows by then must already be in the table.
+    std::uintmax_t tableSize = 0;
+    for (int unchanged = 0; unchanged < 5;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::error_code missing;
+        const std::uintmax_t size = fs::file_size(dir.file("order.zdapc"), missing);
+        unchanged = (!missing && size == tableSize) ? unchanged + 1 : 0;
+        tableSize = missing ? 0 : size;
+    }
+    int waiting = 0;
+    ASSERT_EQ(::ioctl(tool.out, FIONREAD, &waiting), 0);
+    const std::string echoed = readOutput(tool, static_cast<std::size_t>(waiting));
+    const std::string table = readFile(dir.file("order.zdapc"));
+    EXPECT_FALSE(echoed.empty());
+    EXPECT_EQ(table.compare(0, echoed.size(), echoed), 0) << "table holds " << table.size() << " bytes, "
+                                                         << echoed.size() << " echoed";
+    readOutput(tool);
+    EXPECT_EQ(finishTool(tool), 1);
 }
 
 TEST_F(EndToEnd, StandardOutputAppendedToTheLogGetsNoEcho)

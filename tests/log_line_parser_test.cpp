@@ -60,6 +60,10 @@ const ParseCase kCases[] = {
     {"nul_ends_the_text", std::string("5 $GPZDA 12") + '\0' + "3456,x\n", 5.0, "$GPZDA", 12, kPrevMinutes, kPrevSeconds},
     {"long_tag_is_cut_and_time_still_read", "5 " + std::string(1000, 'T') + " 123456\n", 5.0, std::string(24, 'T'), 12, 34, 56.0},
     {"long_line", "5 $GPZDA 123456 " + std::string(5000, 'x') + "\n", 5.0, "$GPZDA", 12, 34, 56.0},
+    // Added the other way round, 3600 + (120 + 3.4565) lands one unit lower.
+    {"seconds_added_last", "1 $G 01023.4565\n", 1.0, "$G", 1, 2, 3.4565},
+    {"hours_past_a_day", "5 $G 250000\n", 5.0, "$G", 25, 0, 0.0},
+    {"minutes_past_an_hour", "5 $G 007000\n", 5.0, "$G", 0, 70, 0.0},
 };
 
 using Parser = void (*)(std::string_view, SentenceFields&);
