@@ -1,5 +1,6 @@
 // The built tool, run as a user runs it, on small logs in a fresh folder.
 #include "run_tool.h"
+#include "table_name_cases.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -110,22 +111,17 @@ TEST_F(EndToEnd, ExistingTableIsReplaced)
 
 TEST_F(EndToEnd, TableIsNamedAfterTheFileNameOnly)
 {
-    fs::create_directories(dir.path / "data.v2");
-    const struct {
-        const char* log;
-        const char* table;
-    } cases[] = {
-        {"a.b.c", "a.zdapc"},
-        {"plain", "plain.zdapc"},
-        {"./dot.txt", "dot.zdapc"},
-        {"data.v2/run.txt", "data.v2/run.zdapc"},
-        {".hidden.log", "hidden.zdapc"},
-    };
-    for (const auto& c : cases) {
-        writeFile(dir.file(c.log), "2,$GPZDA,000002\n");
-        const RunResult result = run({c.log});
+    // Run one folder down, so that paths into the parent stay inside the test's folder.
+    const fs::path work = dir.path / "work";
+    for (const TableNameCase& c : kTableNameCases) {
+        if (fs::path(c.log).is_absolute() || std::string_view(c.log) == c.table) {
+            continue; // outside the test's folder; the log itself
+        }
+        fs::create_directories((work / c.log).parent_path());
+        writeFile((work / c.log).string(), "2,$GPZDA,000002\n");
+        const RunResult result = runTool(work.string(), {c.log});
         EXPECT_EQ(result.out, "       2.000        2.000\n" + kEnd) << c.log;
-        EXPECT_EQ(readFile(dir.file(c.table)), "       2.000        2.000\n") << c.log;
+        EXPECT_EQ(readFile((work / c.table).string()), "       2.000        2.000\n") << c.log;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "table_name.h"
+#include "table_name_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +7,7 @@ namespace {
 
 TEST(TableName, BaseOfTheFileNameOnly)
 {
-    const struct {
-        const char* log;
-        const char* table;
-    } cases[] = {
-        {"run.txt", "run.zdapc"},
-        {"a.b.c", "a.zdapc"},
-        {"plain", "plain.zdapc"},
-        {"./run.txt", "./run.zdapc"},
-        {"../logs/run.txt", "../logs/run.zdapc"},
-        {"data.v2/run.txt", "data.v2/run.zdapc"},
-        {"/var/log/gps/2026-12-15.nmea", "/var/log/gps/2026-12-15.zdapc"},
-        {".hidden.log", "hidden.zdapc"},
-        {"run.zdapc", "run.zdapc"},
-    };
-    for (const auto& c : cases) {
+    for (const TableNameCase& c : kTableNameCases) {
         const TableName name = tableNameFor(c.log);
         EXPECT_TRUE(name.hasBase) << c.log;
         EXPECT_EQ(name.path, c.table) << c.log;
