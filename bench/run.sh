@@ -9,13 +9,13 @@ build=${BUILD:-$root/build-bench}
 lines=${LINES:-2000000}
 runs=${RUNS:-5}
 
+# Installs nothing itself: says which Debian packages are missing.
 missing=()
-for package in time libbenchmark-dev; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
+[[ -x /usr/bin/time ]] || missing+=(time)
+dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q "install ok installed" || missing+=(libbenchmark-dev)
 if ((${#missing[@]} > 0)); then
-    echo "installing: ${missing[*]}"
-    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    echo "bench/run.sh needs the Debian packages ${missing[*]}: apt-get install ${missing[*]}" >&2
+    exit 1
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNMEACLOCK_BENCH=ON -DNMEACLOCK_TESTS=OFF >/dev/null
