@@ -71,18 +71,21 @@ do for [step = 1:2] {
     intercept = intercept + r1 - correction * x1
 }
 
-# Set aside what lies far from that line, and fit the rest by least squares.
-stats table using (residual($1, $2)) nooutput
-aside_slope = slope
-aside_intercept = intercept
-aside_median = STATS_median
-iqr = STATS_up_quartile - STATS_lo_quartile
-aside_fence = fence * (iqr > resolution_ms ? iqr : resolution_ms)
-kept(pc, sod) = abs(y(pc, sod) - (aside_slope * x(pc) + aside_intercept) - aside_median) <= aside_fence
-stats table using (kept($1, $2) ? x($1) : NaN):(kept($1, $2) ? y($1, $2) : NaN) nooutput
-if (STATS_records >= 2 && STATS_max_x > STATS_min_x) {
-    slope = STATS_slope
-    intercept = STATS_intercept
+# Set aside what lies far from that line and fit the rest by least squares;
+# then once more from the fitted line, which outliers no longer tilt.
+do for [round = 1:2] {
+    stats table using (residual($1, $2)) nooutput
+    aside_slope = slope
+    aside_intercept = intercept
+    aside_median = STATS_median
+    iqr = STATS_up_quartile - STATS_lo_quartile
+    aside_fence = fence * (iqr > resolution_ms ? iqr : resolution_ms)
+    kept(pc, sod) = abs(y(pc, sod) - (aside_slope * x(pc) + aside_intercept) - aside_median) <= aside_fence
+    stats table using (kept($1, $2) ? x($1) : NaN):(kept($1, $2) ? y($1, $2) : NaN) nooutput
+    if (STATS_records >= 2 && STATS_max_x > STATS_min_x) {
+        slope = STATS_slope
+        intercept = STATS_intercept
+    }
 }
 line(xc) = slope * xc + intercept
 
@@ -96,7 +99,8 @@ r_max = STATS_max_y
 r_q1 = STATS_lo_quartile_y
 r_q3 = STATS_up_quartile_y
 spread_ms = r_q3 - r_q1
-drift_ppm = 1000 * slope
+# The slope is per second of the PC clock; the drift is per true second.
+drift_ppm = 1e6 * (slope / 1000) / (1 - slope / 1000)
 offset_ms = 1000 * y_centre + line(x(first_pc))
 set_aside = rows - kept_rows
 
@@ -160,22 +164,25 @@ set xrange [e_lo:e_hi]
 set yrange [o_lo:o_hi]
 set format y "%g"
 plot table using (kept($1, $2) ? NaN : clamp(elapsed($1), e_lo, e_hi)):(clamp(shown($1, $2), o_lo, o_hi)) \
-         :(aside_type(shown($1, $2))) with points pt variable ps 1.3 lc rgb muted notitle, \
+         :(aside_type(shown($1, $2)) == 7 ? kept_size : 1.1):(aside_type(shown($1, $2))) \
+         with points ps variable pt variable lc rgb muted notitle, \
      table using (kept($1, $2) && int($0) % thin == 0 ? elapsed($1) : NaN):(shown($1, $2)) \
          with points pt 7 ps kept_size lc rgb kept_colour notitle, \
      keyentry with points pt 7 ps 1 lc rgb kept_colour \
-         title sprintf(thin == 1 ? "%d rows kept" : "%d rows kept (every %dth drawn)", kept_rows, thin), \
+         title sprintf(thin == 1 ? "%d rows kept" : "%d kept (every %dth drawn)", kept_rows, thin), \
      keyentry with points pt 7 ps 1 lc rgb muted title sprintf("%d set aside", set_aside), \
      [e_lo:e_hi] base_ms + line(x(first_pc) + x * unit) with lines lw 1.5 lc rgb fit_colour \
-         title sprintf("fit: %+.1f ms %+.2f ppm", offset_ms - 1000 * base_s, drift_ppm)
+         title sprintf("fit: %+.1f ms, %+.2f ppm", offset_ms, drift_ppm)
 
 # What the fit leaves over: the logging latency around its mean, and its
 # jitter. Bins of whole ms, since the table holds no finer detail.
 h_pad = 0.3 * (r_max - r_min) > 2 ? 0.3 * (r_max - r_min) : 2
 h_lo = r_min - h_pad
 h_hi = r_max + h_pad
+# Freedman and Diaconis' width, at most 100 bins across.
 bin_ms = ceil(2 * spread_ms / kept_rows ** (1.0 / 3))
-bin_ms = (h_hi - h_lo) / bin_ms > 100 ? ceil((h_hi - h_lo) / 100) : bin_ms < 1 ? 1 : bin_ms
+bin_ms = bin_ms < 1 ? 1 : bin_ms
+bin_ms = (h_hi - h_lo) / bin_ms > 100 ? ceil((h_hi - h_lo) / 100) : bin_ms
 bin(r) = bin_ms * floor(r / bin_ms + 0.5)
 # One pass counts both kinds of rows: those set aside are moved far right.
 # No NaN here, it would split the counts into pieces: rows beyond the axis
