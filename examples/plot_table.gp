@@ -34,12 +34,12 @@ resolution_ms = 1.0
 wrap(v, centre) = v - day * floor((v - centre) / day + 0.5)
 
 stats table using 1:(wrap($1 - $2, 0)) nooutput
-rows = STATS_records + STATS_invalid
-if (STATS_records < 3) {
+if (!exists("STATS_records") || STATS_records < 3) {
     set print
-    print sprintf("plot_table.gp: %s has %d usable rows, at least 3 are needed", table, STATS_records)
+    print sprintf("plot_table.gp: %s has fewer than 3 rows to draw a line through", table)
     exit status 1
 }
+rows = STATS_records + STATS_invalid
 # Centred coordinates keep the sums of the fit exact: x in s around the
 # median leading number, y in ms around the median offset.
 t_centre = STATS_median_x
@@ -169,7 +169,7 @@ plot table using (kept($1, $2) ? NaN : clamp(elapsed($1), e_lo, e_hi)):(clamp(sh
      table using (kept($1, $2) && int($0) % thin == 0 ? elapsed($1) : NaN):(shown($1, $2)) \
          with points pt 7 ps kept_size lc rgb kept_colour notitle, \
      keyentry with points pt 7 ps 1 lc rgb kept_colour \
-         title sprintf(thin == 1 ? "%d rows kept" : "%d kept (every %dth drawn)", kept_rows, thin), \
+         title sprintf(thin == 1 ? "%d rows kept" : "%d kept (1 in %d drawn)", kept_rows, thin), \
      keyentry with points pt 7 ps 1 lc rgb muted title sprintf("%d set aside", set_aside), \
      [e_lo:e_hi] base_ms + line(x(first_pc) + x * unit) with lines lw 1.5 lc rgb fit_colour \
          title sprintf("fit: %+.1f ms, %+.2f ppm", offset_ms, drift_ppm)

@@ -16,7 +16,7 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 # name | true drift (ppm) | true offset (ms) | generator settings
 cases=(
     "latency|45|180|rows=3600 jitter_ms=2 slow_every=50 stray_every=30 cut=time"
-    "midnight|-12|35|rows=7200 start_sod=84600 jitter_ms=3 glitch_every=500 cut=number"
+    "midnight|-12|35|rows=7200 start_sod=84600 jitter_ms=3 glitch_every=500 cut=number cut_first=1"
     "behind|3.5|-2350|rows=5000 step=2 jitter_ms=1 stray_every=20 slow_every=40 cut=time"
     "ten-rows|20|50|rows=10 step=1800 jitter_ms=0.5 cut=time"
     "steep-drift|-400|800|rows=20000 jitter_ms=1 stray_every=7 slow_every=13 glitch_every=101 cut=time"

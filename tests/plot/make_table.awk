@@ -10,7 +10,9 @@
 # PC). Rows that no clock comparison should use: a GSV line read as a time
 # after one sentence in `stray_every`, a receiver second off by one in
 # `glitch_every`, and a cut-off last line: `cut` = "time" (its seconds cut
-# to the first digit) or "number" (its leading number cut to five digits).
+# to the first digit) or "number" (its leading number cut to five digits);
+# with `cut_first` the log starts in the middle of a line, which nmeaclock
+# turns into a row of zeros.
 # Standard error gets how many rows of each kind were written.
 BEGIN {
     if (rows == "") rows = 3600
@@ -24,6 +26,11 @@ BEGIN {
     midnight = 1797292800
     written = outliers = slow = 0
     last = cut == "" ? rows : rows - 1
+    if (cut_first) {
+        printf "%12.3f %12.3f\n", 0, 0
+        written++
+        outliers++
+    }
     for (i = 0; written < last; i++) {
         utc = start_sod + i * step
         # Three uniforms make a bell of standard deviation jitter_ms.
