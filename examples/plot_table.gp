@@ -99,8 +99,10 @@ r_max = STATS_max_y
 r_q1 = STATS_lo_quartile_y
 r_q3 = STATS_up_quartile_y
 spread_ms = r_q3 - r_q1
-# The slope is per second of the PC clock; the drift is per true second.
-drift_ppm = 1e6 * (slope / 1000) / (1 - slope / 1000)
+# The slope is per second of the PC clock; the drift is per true second
+# (the two differ by the drift squared; a table of unrelated clocks can
+# have a slope of 1).
+drift_ppm = abs(slope / 1000) < 0.5 ? 1e6 * (slope / 1000) / (1 - slope / 1000) : 1e6 * slope / 1000
 offset_ms = 1000 * y_centre + line(x(first_pc))
 set_aside = rows - kept_rows
 
@@ -187,7 +189,8 @@ bin(r) = bin_ms * floor(r / bin_ms + 0.5)
 # One pass counts both kinds of rows: those set aside are moved far right.
 # No NaN here, it would split the counts into pieces: rows beyond the axis
 # weigh nothing instead.
-aside_shift = 1e7
+aside_shift = 4 * ((abs(h_lo) > abs(h_hi) ? abs(h_lo) : abs(h_hi)) + bin_ms) + 1000
+aside_shift = floor(aside_shift)
 beyond = 0
 counted(r) = r >= h_lo && r <= h_hi
 set format x "%.1f"
