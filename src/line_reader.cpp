@@ -114,6 +114,10 @@ bool hasBufferedLine(const LineReader& r)
 
 bool readNextLine(LineReader& r, std::string_view& line)
 {
+    if (stopSignal() != 0) {
+        r.stopped = true;
+        return false;
+    }
     for (;;) {
         const char* const feed = findLineFeed(r);
         if (feed != nullptr) {

@@ -10,8 +10,8 @@
 // each with its line feed (the last one may have none). Memory is fixed: a
 // line longer than the buffer is streamed through a LongLineSummary and
 // handed out as that summary, which the line parser reads as it would read
-// the whole line. A stop signal (see stop_signals.h) ends the reading at the
-// next read, also one that waits for a pipe or terminal.
+// the whole line. A stop signal (see stop_signals.h) ends the reading before the
+// next line, also during a read that waits for a pipe or terminal.
 struct LineReader {
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
