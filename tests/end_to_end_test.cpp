@@ -396,6 +396,11 @@ TEST_F(EndToEnd, LongPaths)
 struct FifoFeeder {
     FifoFeeder(const std::string& path, std::vector<std::pair<std::string, std::size_t>> pieces)
         : thread([path, pieces = std::move(pieces)] {
+              // A tool that ends early must not end the tests by SIGPIPE.
+              sigset_t pipeSignal;
+              ::sigemptyset(&pipeSignal);
+              ::sigaddset(&pipeSignal, SIGPIPE);
+              ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
               const int fd = ::open(path.c_str(), O_WRONLY);
               for (const auto& [text, times] : pieces) {
                   for (std::size_t i = 0; i < times; ++i) {
@@ -492,7 +497,8 @@ TEST_F(EndToEnd, TerminalThatIsAlsoTheLogGetsTheEcho)
     const Terminal terminal = openTerminal();
     // Through a link, so that the table lands here and not among the terminals.
     fs::create_symlink(terminal.name, dir.path / "tty.log");
-    ToolProcess tool = startTool(dir.path.string(), {"tty.log"}, {.stdoutMode = StdoutMode::Terminal});
+    ToolProcess tool = startTool(dir.path.string(), {"tty.log"},
+                                 {.stdoutMode = StdoutMode::Terminal, .deadline = std::chrono::seconds(10)});
     ::close(tool.out);
     tool.out = ::dup(terminal.controller);
     ASSERT_TRUE(FifoFeeder::writeAllTo(terminal.controller, "1,$GPZDA,000001\n"));
@@ -570,9 +576,9 @@ TEST_F(EndToEnd, StopSignalLeavesWholeRowsAndEndsByThatSignal)
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     std::mt19937 random(5);
     int stopped = 0;
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 100; ++trial) {
         const int signal = signals[trial % 3];
-        const auto delay = std::chrono::milliseconds(random() % 60);
+        const auto delay = std::chrono::milliseconds(random() % 50);
         const RunResult result = run({"blank.log"}, {.stdoutMode = StdoutMode::Closed,
                                                      .laterSignal = {signal, 0, delay}});
         const std::string table = readFile(dir.file("blank.zdapc"));
