@@ -7,6 +7,7 @@
 #include "table_format.h"
 #include "table_name.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <new>
 #include <sys/file.h>
@@ -38,6 +39,13 @@ bool isFileNamed(int fd, const std::string& path)
     return ::fstat(fd, &status) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(status, named);
 }
 
+// False only if another run holds the table: a file system without locks
+// must not make the table impossible to write.
+bool lockForWriting(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
 bool clearNonBlocking(int fd)
 {
     const int flags = ::fcntl(fd, F_GETFL);
@@ -61,7 +69,7 @@ int createTableFile(const std::string& path, int logFd)
     }
     struct stat tableStatus {};
     const bool usable = ::fstat(fd, &tableStatus) == 0 && S_ISREG(tableStatus.st_mode) && !sameFile(fd, logFd) &&
-                        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::ftruncate(fd, 0) == 0 && clearNonBlocking(fd);
+                        lockForWriting(fd) && ::ftruncate(fd, 0) == 0 && clearNonBlocking(fd);
     if (!usable) {
         ::close(fd);
         return -1;

@@ -10,8 +10,9 @@
 
 namespace {
 
-// The bytes of `bytes` that went out. An echo (`yieldToStop`) gives up when
-// a stop signal has come and the write was interrupted or would wait.
+// The bytes of `bytes` that went out. Anything but the table
+// (`yieldToStop`) gives up when a stop signal has come and the write was
+// interrupted or would wait: the table must still get its rows.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
     std::size_t done = 0;
@@ -65,7 +66,7 @@ void commitBytes(OutputSink& sink, std::size_t size)
 
 bool writeAll(int fd, std::string_view bytes)
 {
-    return writeOut(fd, bytes, false) == bytes.size();
+    return writeOut(fd, bytes, true) == bytes.size();
 }
 
 bool flushSink(OutputSink& sink)

@@ -33,7 +33,8 @@ char* reserveBytes(OutputSink& sink, std::size_t size);
 void commitBytes(OutputSink& sink, std::size_t size);
 
 // Writes all of `bytes`, through short writes and interruptions, waiting
-// while the descriptor would block (a non-blocking pipe whose reader is slow).
+// while the descriptor would block (a non-blocking pipe whose reader is
+// slow). Gives up when a stop signal has come and the write would wait.
 bool writeAll(int fd, std::string_view bytes);
 
 // Writes out everything buffered. False if this or any earlier write to
