@@ -24,8 +24,6 @@ constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<c
 
 constexpr bool isHexLetter(char c) { return lowerCase(c) >= 'a' && lowerCase(c) <= 'f'; }
 
-constexpr int hexValue(char c) { return isDigit(c) ? c - '0' : lowerCase(c) - 'a' + 10; }
-
 void emit(Summary& s, char c)
 {
     if (s.length < Summary::kCapacity) {

@@ -34,31 +34,31 @@ struct LongLineSummary {
 
     enum class Phase { LeadingBlanks, Sign, Word, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
 
-    char text[kCapacity];
-    std::size_t length;
-    Phase phase;
-    std::size_t fieldCharacters; // of the tag or after it; of the word "nan"/"infinity"
-    bool inBlankRun;
+    char text[kCapacity]{};
+    std::size_t length{};
+    Phase phase{};
+    std::size_t fieldCharacters{}; // of the tag or after it; of the word "nan"/"infinity"
+    bool inBlankRun{};
 
     // The leading number, as the C library's scanf collects it.
-    std::size_t numberStart;  // in `text`
-    std::uint64_t numberLength;
-    const char* word;         // "nan" or "infinity" while one is being read
-    bool negative;
-    bool hex;
-    bool gotDigit;
-    bool gotDot;
-    bool gotExponent;
-    bool afterExponentMark;
-    bool exponentNegative;
-    bool exponentHasDigits;
-    bool nonZeroSeen;
-    bool sticky; // a non-zero digit past the kept ones
-    std::uint64_t integerDigits;
-    std::uint64_t leadingZeros;
-    std::uint64_t exponent;
-    std::size_t significantCount;
-    char significant[kSignificantDigits];
+    std::size_t numberStart{}; // in `text`
+    std::uint64_t numberLength{};
+    const char* word{};        // "nan" or "infinity" while one is being read
+    bool negative{};
+    bool hex{};
+    bool gotDigit{};
+    bool gotDot{};
+    bool gotExponent{};
+    bool afterExponentMark{};
+    bool exponentNegative{};
+    bool exponentHasDigits{};
+    bool nonZeroSeen{};
+    bool sticky{}; // a non-zero digit past the kept ones
+    std::uint64_t integerDigits{};
+    std::uint64_t leadingZeros{};
+    std::uint64_t exponent{};
+    std::size_t significantCount{};
+    char significant[kSignificantDigits]{};
 };
 
 void startSummary(LongLineSummary& summary);

@@ -67,10 +67,10 @@ void endByStopSignal()
     if (signal == 0) {
         return;
     }
-    ::signal(signal, SIG_DFL);
+    (void)::signal(signal, SIG_DFL);
     sigset_t set;
     ::sigemptyset(&set);
     ::sigaddset(&set, signal);
     ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-    ::raise(signal);
+    (void)::raise(signal);
 }
