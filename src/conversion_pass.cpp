@@ -7,8 +7,10 @@
 #include "table_format.h"
 #include "table_name.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,27 +18,58 @@ namespace {
 
 int firstPass = 1;
 
+bool sameFile(const struct stat& status, const struct stat& otherStatus)
+{
+    return status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino;
+}
+
 // Whether two descriptors lead to the same file, by whatever names.
 bool sameFile(int fd, int otherFd)
 {
     struct stat status {};
     struct stat otherStatus {};
-    return ::fstat(fd, &status) == 0 && ::fstat(otherFd, &otherStatus) == 0 &&
-           status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino;
+    return ::fstat(fd, &status) == 0 && ::fstat(otherFd, &otherStatus) == 0 && sameFile(status, otherStatus);
 }
 
-// Creates or empties the table, unless that would empty the log itself (by
-// the same name, a symbolic or a hard link). -1 when it cannot be had.
+// Whether `fd` is the file that `path` names itself, not through a link.
+bool isFileNamed(int fd, const std::string& path)
+{
+    struct stat status {};
+    struct stat named {};
+    return ::fstat(fd, &status) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(status, named);
+}
+
+// False only if another run holds the table: a file system without locks
+// must not make the table impossible to write.
+bool lockForWriting(int fd)
+{
+    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+}
+
+bool clearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Creates or empties the table: only a regular file reached by its own name
+// (no link followed, nothing of other kinds opened, a FIFO's open never
+// waited for), never the log itself (a hard link), and only while no other
+// run holds it. Nothing is emptied before all that is known; the lock is
+// held until the table is closed. -1 when it cannot be had.
 int createTableFile(const std::string& path, int logFd)
 {
-    // No O_TRUNC: the file must be known not to be the log before it is emptied.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
     if (fd < 0) {
         return -1;
     }
     struct stat tableStatus {};
-    const bool usable = ::fstat(fd, &tableStatus) == 0 && !sameFile(fd, logFd) &&
-                        (!S_ISREG(tableStatus.st_mode) || ::ftruncate(fd, 0) == 0);
+    const bool usable = ::fstat(fd, &tableStatus) == 0 && S_ISREG(tableStatus.st_mode) && !sameFile(fd, logFd) &&
+                        lockForWriting(fd) && ::ftruncate(fd, 0) == 0 && clearNonBlocking(fd);
     if (!usable) {
         ::close(fd);
         return -1;
@@ -44,26 +77,18 @@ int createTableFile(const std::string& path, int logFd)
     return fd;
 }
 
-bool isRegularFile(int fd)
-{
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
 } // namespace
 
 ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
-    LineReader log(logFd);
-    OutputSink table(tableFd, echoFd);
-    // A log that is a pipe or a terminal can make the next read wait for the
-    // sender: the lines converted so far go out before that.
-    const bool logMayWait = !isRegularFile(logFd);
-    SentenceFields fields;
-    bool lineTooLong = false;
     try {
+        LineReader log(logFd);
+        OutputSink table(tableFd, echoFd);
+        SentenceFields fields;
         for (;;) {
-            if (logMayWait && !hasBufferedLine(log) && !flushSink(table)) {
+            // A log that is a pipe or a terminal can make the next read wait
+            // for the sender: the lines converted so far go out before that.
+            if (log.mayWait && !hasBufferedLine(log) && !flushSink(table)) {
                 return ConversionEnd::WriteFailed;
             }
             std::string_view line;
@@ -78,41 +103,47 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
             const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
             commitBytes(table, length);
         }
+        // The table must be safely out before the end is announced.
+        if (!flushSink(table)) {
+            return ConversionEnd::WriteFailed;
+        }
+        if (log.stopped) {
+            return ConversionEnd::Stopped;
+        }
+        return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
     } catch (const std::bad_alloc&) {
-        // A line longer than memory can hold: the log cannot be read on, but
-        // the lines before it are kept.
-        lineTooLong = true;
+        // Memory is fixed from the start; only a start without it gets here.
+        return ConversionEnd::ReadFailed;
     }
-    // The table must be safely out before the end is announced.
-    if (!flushSink(table)) {
-        return ConversionEnd::WriteFailed;
-    }
-    return (log.failed || lineTooLong) ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
 }
 
 int runConversionPass(ConversionStreams streams, const char* inputName)
 {
     const TableName table = tableNameFor(inputName);
+    // Standard output that is the log itself (`>> LOG`, `1<> LOG`) would feed
+    // the conversion its own output, or overwrite the log: it gets nothing. A
+    // terminal cannot feed back, so it gets the echo even if it is the log.
+    const bool stdoutIsLog = sameFile(STDOUT_FILENO, streams.input) && ::isatty(STDOUT_FILENO) == 0;
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
         if (streams.output < 0) {
-            writeAll(STDOUT_FILENO, errorCreatingMessage(table.path));
+            // Standard output may be the table that another run writes.
+            if (!stdoutIsLog && !isFileNamed(STDOUT_FILENO, table.path)) {
+                writeAll(STDOUT_FILENO, errorCreatingMessage(table.path));
+            }
             return 1;
         }
         firstPass = 0;
     }
 
-    // Standard output that is the log itself (`>> LOG`) would feed the
-    // conversion its own output without end; standard output that is the
-    // table (`> TABLE`) would put the echo and the message into the table.
-    // Neither gets the echo, and the table gets no message either.
-    const bool stdoutIsTable = sameFile(STDOUT_FILENO, streams.output);
-    const bool echo = !stdoutIsTable && !sameFile(STDOUT_FILENO, streams.input);
-    ConversionEnd end = convertLog(streams.input, streams.output, echo ? STDOUT_FILENO : -1);
+    // Standard output that is the table (`> TABLE`) would put the echo and
+    // the message into the table: it gets neither.
+    const bool quiet = stdoutIsLog || sameFile(STDOUT_FILENO, streams.output);
+    ConversionEnd end = convertLog(streams.input, streams.output, quiet ? -1 : STDOUT_FILENO);
     if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
         end = ConversionEnd::WriteFailed;
     }
-    if (stdoutIsTable) {
+    if (quiet) {
         return 1;
     }
 
@@ -125,6 +156,9 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         break;
     case ConversionEnd::WriteFailed:
         writeAll(STDOUT_FILENO, errorWritingMessage(table.path));
+        break;
+    case ConversionEnd::Stopped:
+        // The process ends by the signal; that says it all.
         break;
     }
     return 1;

@@ -6,14 +6,18 @@ struct ConversionStreams {
     int output = -1;
 };
 
-enum class ConversionEnd { EndOfLog, ReadFailed, WriteFailed };
+// Stopped: a stop signal came (see stop_signals.h); the rows converted
+// before it are out.
+enum class ConversionEnd { EndOfLog, ReadFailed, WriteFailed, Stopped };
 
 // Every line of the log becomes one table line, written to `tableFd` and,
 // block by block right after it, to `echoFd` (-1 for none; its failures are
-// ignored). Stops at the end of the log or at the first failure.
+// ignored). Stops at the end of the log, at the first failure or at a stop
+// signal; the table then ends with a whole row.
 ConversionEnd convertLog(int logFd, int tableFd, int echoFd);
 
 // Converts the whole log named `inputName` (open as streams.input) into its
-// table file and standard output, then prints how it ended. Returns 1 when
-// it stops, which is always at the end of the log or at a failure.
+// table file and standard output, then prints how it ended (nothing when a
+// stop signal ended it). Returns 1 when it stops, which is always at the end
+// of the log, at a failure or at a stop signal.
 int runConversionPass(ConversionStreams streams, const char* inputName);

@@ -1,24 +1,34 @@
 #include "line_reader.h"
 
+#include "stop_signals.h"
+
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// Moves the unread bytes to the front and reads more behind them; false at
-// the end of the file or on error.
-bool refill(LineReader& r)
+bool isRegularFile(int fd)
 {
-    if (r.begin > 0) {
-        std::memmove(r.buffer.data(), r.buffer.data() + r.begin, r.end - r.begin);
-        r.end -= r.begin;
-        r.begin = 0;
-    }
-    if (r.end == r.buffer.size()) {
-        r.buffer.resize(r.buffer.size() * 2);
-    }
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Reads more behind the bytes held; false at the end of the file, on error
+// or on a stop signal.
+bool readMore(LineReader& r)
+{
     for (;;) {
+        if (stopSignal() != 0) {
+            r.stopped = true;
+            r.atEnd = true;
+            return false;
+        }
+        if (r.mayWait && !waitForDescriptor(r.fd, POLLIN)) {
+            continue;
+        }
         const ssize_t got = ::read(r.fd, r.buffer.data() + r.end, r.buffer.size() - r.end);
         if (got > 0) {
             r.end += static_cast<std::size_t>(got);
@@ -28,12 +38,23 @@ bool refill(LineReader& r)
             r.atEnd = true;
             return false;
         }
-        if (errno != EINTR) {
+        if (errno != EINTR && errno != EAGAIN) {
             r.failed = true;
             r.atEnd = true;
             return false;
         }
     }
+}
+
+// Moves the unread bytes to the front, then reads more.
+bool refill(LineReader& r)
+{
+    if (r.begin > 0) {
+        std::memmove(r.buffer.data(), r.buffer.data() + r.begin, r.end - r.begin);
+        r.end -= r.begin;
+        r.begin = 0;
+    }
+    return readMore(r);
 }
 
 std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
@@ -51,7 +72,40 @@ const char* findLineFeed(const LineReader& r)
     return static_cast<const char*>(std::memchr(from, '\n', r.end - r.begin - r.scanned));
 }
 
+// The buffer is full of one line without its end: summarize it block by
+// block until its line feed, keeping what follows as the next lines.
+bool readLongLine(LineReader& r, std::string_view& line)
+{
+    startSummary(r.summary);
+    for (;;) {
+        const char* const from = r.buffer.data() + r.begin;
+        const auto* const feed = static_cast<const char*>(std::memchr(from, '\n', r.end - r.begin));
+        if (feed != nullptr) {
+            addToSummary(r.summary, std::string_view(from, static_cast<std::size_t>(feed - from)));
+            r.begin = static_cast<std::size_t>(feed - r.buffer.data()) + 1;
+            r.scanned = 0;
+            break;
+        }
+        addToSummary(r.summary, std::string_view(from, r.end - r.begin));
+        r.begin = 0;
+        r.end = 0;
+        r.scanned = 0;
+        if (r.atEnd || !readMore(r)) {
+            if (r.failed || r.stopped) {
+                return false;
+            }
+            break;
+        }
+    }
+    line = finishSummary(r.summary);
+    return true;
+}
+
 } // namespace
+
+LineReader::LineReader(int descriptor) : fd(descriptor), mayWait(!isRegularFile(descriptor)), buffer(kBlockSize)
+{
+}
 
 bool hasBufferedLine(const LineReader& r)
 {
@@ -60,6 +114,10 @@ bool hasBufferedLine(const LineReader& r)
 
 bool readNextLine(LineReader& r, std::string_view& line)
 {
+    if (stopSignal() != 0) {
+        r.stopped = true;
+        return false;
+    }
     for (;;) {
         const char* const feed = findLineFeed(r);
         if (feed != nullptr) {
@@ -67,8 +125,11 @@ bool readNextLine(LineReader& r, std::string_view& line)
             return true;
         }
         r.scanned = r.end - r.begin;
+        if (r.begin == 0 && r.end == r.buffer.size()) {
+            return readLongLine(r, line);
+        }
         if (r.atEnd || !refill(r)) {
-            if (r.failed || r.begin == r.end) {
+            if (r.failed || r.stopped || r.begin == r.end) {
                 return false;
             }
             line = takeUpTo(r, r.end);

@@ -4,6 +4,7 @@
 #include "conversion_pass.h"
 #include "messages.h"
 #include "output_sink.h"
+#include "stop_signals.h"
 
 #include <cerrno>
 #include <csignal>
@@ -49,8 +50,10 @@ int openLog(const char* path)
 int main(int argc, char* argv[])
 {
     keepStandardStreamsOpen();
-    // A reader of standard output that goes away must not end the conversion.
+    // A reader of standard output that goes away must not end the conversion,
+    // and a file-size limit is a failed write like a full disk.
     (void)std::signal(SIGPIPE, SIG_IGN);
+    (void)std::signal(SIGXFSZ, SIG_IGN);
 
     if (argc < 2) {
         writeAll(STDOUT_FILENO, "usage: nmeaclock LOG  (writes LOG's table to its base name + .zdapc; "
@@ -65,11 +68,13 @@ int main(int argc, char* argv[])
         return 1;
     }
 
+    catchStopSignals();
     int conversionDone = 0;
     while (conversionDone == 0) {
         conversionDone = runConversionPass(streams, logPath);
     }
     ::close(streams.input);
+    endByStopSignal();
     // 1 on success too: scripts written for this tool expect it.
     return 1;
 }

@@ -7,15 +7,40 @@
 
 #include <fcntl.h>
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <sys/ioctl.h>
+#include <random>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kEnd = "End Of NMEA File reached";
+
+// Keeps a run that would take all memory from taking the machine's; the
+// tool's own peak is far below it. AddressSanitizer needs more address
+// space than any such limit, and its shadow memory dwarfs the tool's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t kSafetyLimit = RLIM_INFINITY;
+#else
+constexpr rlim_t kSafetyLimit = rlim_t{256} << 20;
+#endif
+
+void expectSmallMemory(const RunResult& result, const std::string& what)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    (void)result;
+    (void)what;
+#else
+    EXPECT_LT(result.peakMemoryKiB, 16 * 1024) << what << ": peak resident memory in KiB";
+#endif
+}
 
 // A log with every kind of line: CRLF, LF, a space after the number, a line
 // with no number, an empty one, a partial one, and no final line break.
@@ -182,21 +207,45 @@ TEST_F(EndToEnd, TableThatCannotBeCreated)
     EXPECT_FALSE(fs::exists(dir.file(".zdapc")));
 }
 
-TEST_F(EndToEnd, FullDiskReportsTheWriteFailure)
+std::string repeatedLines(const std::string& line, int count)
 {
-    std::string log;
-    for (int i = 0; i < 30000; ++i) {
-        log += "1734234567.5,$GPZDA,123456.78,15,12,2026,00,00*6A\n";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        text += line;
     }
+    return text;
+}
+
+const std::string kZdaLine = "1734234567.5,$GPZDA,123456.78,15,12,2026,00,00*6A\n";
+const std::string kZdaRow = "1734234567.500    45296.780\n";
+
+// A full disk and a file-size limit refuse a write alike; a size limit is
+// what a test can set up.
+TEST_F(EndToEnd, RefusedTableWriteEndsTheTableWithAWholeRow)
+{
+    const std::string log = repeatedLines(kZdaLine, 30000);
     writeFile(dir.file("full.txt"), log);
-    fs::create_symlink("/dev/full", dir.path / "full.zdapc");
-    const RunResult result = run({"full.txt"});
+    const rlim_t limit = 100000; // not a whole number of rows
+    const RunResult result = run({"full.txt"}, {.fileSizeLimit = limit});
     EXPECT_EQ(result.status, 1);
-    const std::string message = "Error writing full.zdapc .....";
-    ASSERT_GE(result.out.size(), message.size());
-    EXPECT_EQ(result.out.substr(result.out.size() - message.size()), message);
-    EXPECT_EQ(result.out.find(kEnd), std::string::npos);
+    const std::string kept = repeatedLines(kZdaRow, static_cast<int>(limit / kZdaRow.size()));
+    EXPECT_TRUE(sameText(readFile(dir.file("full.zdapc")), kept));
+    // The echo shows exactly what the table holds.
+    EXPECT_TRUE(sameText(result.out, kept + "Error writing full.zdapc ....."));
     EXPECT_TRUE(sameText(readFile(dir.file("full.txt")), log));
+}
+
+TEST_F(EndToEnd, RefusedEchoWriteIsIgnored)
+{
+    const std::string log = repeatedLines(kZdaLine, 12000); // a table of several blocks
+    writeFile(dir.file("s.log"), log);
+    const rlim_t limit = 1 << 20;
+    const std::string echoed(limit, 'e'); // the echo's file is already at the limit
+    writeFile(dir.file("echo.txt"), echoed);
+    const RunResult result = run({"s.log", "echo.txt"}, {.stdoutMode = StdoutMode::AppendToFile, .fileSizeLimit = limit});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(sameText(readFile(dir.file("s.zdapc")), repeatedLines(kZdaRow, 12000)));
+    EXPECT_TRUE(sameText(readFile(dir.file("echo.txt")), echoed));
 }
 
 TEST_F(EndToEnd, FailedReadIsReported)
@@ -284,14 +333,16 @@ TEST_F(EndToEnd, TableIsWrittenBeforeStandardOutput)
     EXPECT_EQ(finishTool(tool), 1);
 }
 
-TEST_F(EndToEnd, StandardOutputAppendedToTheLogGetsNoEcho)
+TEST_F(EndToEnd, StandardOutputThatIsTheLogGetsNothing)
 {
     const std::string log = manyLines(100000); // more than one block of echo
-    writeFile(dir.file("self.txt"), log);
-    const RunResult result = run({"self.txt"}, {.stdoutMode = StdoutMode::AppendToLog});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(sameText(readFile(dir.file("self.zdapc")), tableOf(100000)));
-    EXPECT_TRUE(sameText(readFile(dir.file("self.txt")), log + kEnd));
+    for (StdoutMode mode : {StdoutMode::AppendToLog, StdoutMode::ReadWriteLog}) {
+        writeFile(dir.file("self.txt"), log);
+        const RunResult result = run({"self.txt"}, {.stdoutMode = mode});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(sameText(readFile(dir.file("self.zdapc")), tableOf(100000)));
+        EXPECT_TRUE(sameText(readFile(dir.file("self.txt")), log));
+    }
 }
 
 TEST_F(EndToEnd, StandardOutputIntoTheTableLeavesTheTableExact)
@@ -326,11 +377,8 @@ TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
     EXPECT_TRUE(sameText(readFile(dir.file("noise.txt")), log));
 }
 
-TEST_F(EndToEnd, LineLongerThanMemoryIsAReadFailure)
+TEST_F(EndToEnd, LineLongerThanMemoryConverts)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
-#endif
     const std::string before = "1,$GPZDA,000001\n";
     {
         std::ofstream out(dir.file("huge.log"), std::ios::binary);
@@ -340,10 +388,12 @@ TEST_F(EndToEnd, LineLongerThanMemoryIsAReadFailure)
             out << block;
         }
     }
-    const RunResult result = run({"huge.log"}, {.addressSpaceLimit = rlim_t{256} << 20});
+    const RunResult result = run({"huge.log"}, {.addressSpaceLimit = kSafetyLimit});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "       1.000        1.000\nError reading huge.log .....");
-    EXPECT_EQ(readFile(dir.file("huge.zdapc")), "       1.000        1.000\n");
+    // Blanks only: nothing matches, and the row before repeats.
+    EXPECT_EQ(result.out, "       1.000        1.000\n       1.000        1.000\n" + kEnd);
+    EXPECT_EQ(readFile(dir.file("huge.zdapc")), "       1.000        1.000\n       1.000        1.000\n");
+    expectSmallMemory(result, "huge.log");
 }
 
 TEST_F(EndToEnd, LongPaths)
@@ -361,6 +411,242 @@ TEST_F(EndToEnd, LongPaths)
     EXPECT_EQ(result.out, "       1.000        1.000\n" + kEnd);
     EXPECT_EQ(readFile(log), "1,$GPZDA,000001\n");
     EXPECT_EQ(readFile((folder / (std::string(60, 'n') + ".zdapc")).string()), "       1.000        1.000\n");
+}
+
+// Writes `pieces` (a text and how many times) into the FIFO at `path` from
+// a thread of its own, so that a log of any size needs no disk.
+struct FifoFeeder {
+    FifoFeeder(const std::string& path, std::vector<std::pair<std::string, std::size_t>> pieces)
+        : thread([path, pieces = std::move(pieces)] {
+              // A tool that ends early must not end the tests by SIGPIPE.
+              sigset_t pipeSignal;
+              ::sigemptyset(&pipeSignal);
+              ::sigaddset(&pipeSignal, SIGPIPE);
+              ::pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+              const int fd = ::open(path.c_str(), O_WRONLY);
+              for (const auto& [text, times] : pieces) {
+                  for (std::size_t i = 0; i < times; ++i) {
+                      if (!writeAllTo(fd, text)) {
+                          ::close(fd);
+                          return;
+                      }
+                  }
+              }
+              ::close(fd);
+          })
+    {
+    }
+    ~FifoFeeder() { thread.join(); }
+    FifoFeeder(const FifoFeeder&) = delete;
+    FifoFeeder& operator=(const FifoFeeder&) = delete;
+
+    static bool writeAllTo(int fd, const std::string& text)
+    {
+        std::size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+    std::thread thread;
+};
+
+TEST_F(EndToEnd, TableNameThatIsNoRegularFileIsRefused)
+{
+    fs::create_directories(dir.path / "elsewhere");
+    writeFile(dir.file("elsewhere/p.txt"), "precious");
+    fs::create_symlink("elsewhere/p.txt", dir.path / "link.zdapc");
+    fs::create_symlink("elsewhere/new.txt", dir.path / "dangling.zdapc");
+    ASSERT_EQ(::mkfifo(dir.file("fifo.zdapc").c_str(), 0600), 0);
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir.file("socket.zdapc");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    std::vector<std::string> names = {"link", "dangling", "fifo", "socket"};
+    // A device node needs the right to make one.
+    if (::mknod(dir.file("device.zdapc").c_str(), S_IFCHR | 0666, ::makedev(1, 3)) == 0) {
+        names.emplace_back("device");
+    }
+    for (const std::string& name : names) {
+        const std::string log = "1,$GPZDA,000001\n";
+        writeFile(dir.file(name + ".txt"), log);
+        struct stat before {};
+        ASSERT_EQ(::lstat(dir.file(name + ".zdapc").c_str(), &before), 0);
+        const RunResult result = run({name + ".txt"}, {.deadline = std::chrono::seconds(5)});
+        EXPECT_EQ(result.status, 1) << name;
+        EXPECT_EQ(result.out, "Error creating " + name + ".zdapc .....") << name;
+        struct stat after {};
+        ASSERT_EQ(::lstat(dir.file(name + ".zdapc").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode) << name;
+        EXPECT_EQ(readFile(dir.file(name + ".txt")), log) << name;
+    }
+    ::close(listener);
+    EXPECT_EQ(readFile(dir.file("elsewhere/p.txt")), "precious");
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere/new.txt")));
+}
+
+TEST_F(EndToEnd, SecondRunOnTheSameTableIsRefused)
+{
+    ASSERT_EQ(::mkfifo(dir.file("run.log").c_str(), 0600), 0);
+    writeFile(dir.file("run.txt"), "9,$GPZDA,000009\n");
+    ToolProcess first = startTool(dir.path.string(), {"run.log"});
+    const int sender = ::open(dir.file("run.log").c_str(), O_WRONLY);
+    ASSERT_GE(sender, 0);
+    ASSERT_TRUE(FifoFeeder::writeAllTo(sender, "1,$GPZDA,000001\n"));
+    EXPECT_EQ(readOutput(first, 26), "       1.000        1.000\n");
+
+    const RunResult second = run({"run.txt"}, {.deadline = std::chrono::seconds(5)});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_EQ(second.out, "Error creating run.zdapc .....");
+
+    ASSERT_TRUE(FifoFeeder::writeAllTo(sender, "2,$GPZDA,000002\n"));
+    ::close(sender);
+    EXPECT_EQ(readOutput(first), "       2.000        2.000\n" + kEnd);
+    EXPECT_EQ(finishTool(first), 1);
+    EXPECT_EQ(readFile(dir.file("run.zdapc")), "       1.000        1.000\n       2.000        2.000\n");
+}
+
+TEST_F(EndToEnd, TerminalThatIsAlsoTheLogGetsTheEcho)
+{
+    const Terminal terminal = openTerminal();
+    // Through a link, so that the table lands here and not among the terminals.
+    fs::create_symlink(terminal.name, dir.path / "tty.log");
+    ToolProcess tool = startTool(dir.path.string(), {"tty.log"},
+                                 {.stdoutMode = StdoutMode::Terminal, .deadline = std::chrono::seconds(10)});
+    ::close(tool.out);
+    tool.out = ::dup(terminal.controller);
+    ASSERT_TRUE(FifoFeeder::writeAllTo(terminal.controller, "1,$GPZDA,000001\n"));
+    EXPECT_EQ(readOutput(tool, 26), "       1.000        1.000\n");
+    ASSERT_TRUE(FifoFeeder::writeAllTo(terminal.controller, "\x04")); // end of input
+    EXPECT_EQ(readOutput(tool, kEnd.size()), kEnd);
+    EXPECT_EQ(finishTool(tool), 1);
+    EXPECT_EQ(readFile(dir.file("tty.zdapc")), "       1.000        1.000\n");
+    ::close(terminal.device);
+    ::close(terminal.controller);
+}
+
+TEST_F(EndToEnd, SlowReaderOfNonBlockingOutputGetsEverything)
+{
+    writeFile(dir.file("big.txt"), manyLines(100000)); // an echo of 2.6 MB
+    const RunResult result =
+        run({"big.txt"}, {.stdoutNonBlocking = true, .readerDelay = std::chrono::milliseconds(1000)});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(sameText(result.out, tableOf(100000) + kEnd));
+}
+
+TEST_F(EndToEnd, EndlessLineRunsInConstantMemoryUntilStopped)
+{
+    fs::create_symlink("/dev/zero", dir.path / "zero.log");
+    const RunResult result = run({"zero.log"}, {.addressSpaceLimit = kSafetyLimit,
+                                                .laterSignal = {SIGTERM, 0, std::chrono::milliseconds(1500)}});
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(readFile(dir.file("zero.zdapc")), "");
+    expectSmallMemory(result, "/dev/zero");
+}
+
+TEST_F(EndToEnd, GigabyteOfNulBytesRunsInConstantMemory)
+{
+    writeFile(dir.file("sparse.log"), "1,$GPZDA,000001\n");
+    ASSERT_EQ(::truncate(dir.file("sparse.log").c_str(), off_t{1} << 30), 0); // then NUL bytes, without a line break
+    const RunResult result = run({"sparse.log"}, {.addressSpaceLimit = kSafetyLimit});
+    const std::string rows = "       1.000        1.000\n       1.000        1.000\n";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, rows + kEnd);
+    EXPECT_EQ(readFile(dir.file("sparse.zdapc")), rows);
+    expectSmallMemory(result, "sparse.log");
+}
+
+TEST_F(EndToEnd, LinesOfHundredsOfMegabytesConvertInConstantMemory)
+{
+    ASSERT_EQ(::mkfifo(dir.file("long.log").c_str(), 0600), 0);
+    constexpr std::size_t kBlocks = 128;
+    const std::string block(std::size_t{1} << 20, 'x');
+    const auto run_of = [&block](char c) { return std::string(block.size(), c); };
+    const std::string exponent = std::to_string(kBlocks * block.size() + 5);
+    FifoFeeder feeder(dir.file("long.log"),
+                      {{run_of('7'), kBlocks}, {",$GPZDA,000001\n", 1},                 // a number past any double
+                       {"2", 1}, {run_of(' '), kBlocks}, {"$GPZDA,000002\n", 1},        // blanks
+                       {"3,$", 1}, {run_of('G'), kBlocks}, {",000003\n", 1},            // a tag
+                       {"0.", 1}, {run_of('0'), kBlocks}, {"1e" + exponent + ",$GPZDA,000004\n", 1}}); // 1e4
+    const RunResult result = run({"long.log"}, {.addressSpaceLimit = kSafetyLimit});
+    const std::string table = "         inf        1.000\n"
+                              "       2.000        2.000\n"
+                              "       3.000        3.000\n"
+                              "   10000.000        4.000\n";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, table + kEnd);
+    EXPECT_EQ(readFile(dir.file("long.zdapc")), table);
+    expectSmallMemory(result, "long.log");
+}
+
+// A signal that ends the tool lands anywhere, also inside a write: over many
+// runs, the table must always end with a whole row.
+TEST_F(EndToEnd, StopSignalLeavesWholeRowsAndEndsByThatSignal)
+{
+    constexpr int kLines = 200000;
+    writeFile(dir.file("blank.log"), std::string(kLines, '\n'));
+    const std::string row = "       0.000        0.000\n";
+    const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    std::mt19937 random(5);
+    int stopped = 0;
+    for (int trial = 0; trial < 100; ++trial) {
+        const int signal = signals[trial % 3];
+        const auto delay = std::chrono::milliseconds(random() % 50);
+        const RunResult result = run({"blank.log"}, {.stdoutMode = StdoutMode::Closed,
+                                                     .laterSignal = {signal, 0, delay}});
+        const std::string table = readFile(dir.file("blank.zdapc"));
+        ASSERT_TRUE(result.status == 128 + signal || result.status == 1) << "signal " << signal << ": " << result.status;
+        ASSERT_EQ(table.size() % row.size(), 0U) << "signal " << signal << " after " << delay.count() << " ms";
+        ASSERT_TRUE(sameText(table, repeatedLines(row, static_cast<int>(table.size() / row.size()))));
+        if (result.status == 1) {
+            ASSERT_EQ(table.size(), row.size() * kLines);
+        }
+        stopped += result.status == 128 + signal ? 1 : 0;
+    }
+    EXPECT_GT(stopped, 0);
+}
+
+// A read that waits for a pipe ends at a stop signal at once; a signal that
+// was ignored when the tool started stays ignored.
+TEST_F(EndToEnd, StopSignalEndsAWaitingReadUnlessIgnoredAtStart)
+{
+    const struct {
+        int signal;
+        bool ignored;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}, {SIGINT, true}};
+    const std::string row1 = "       1.000        1.000\n";
+    const std::string row2 = "       2.000        2.000\n";
+    for (const auto& c : cases) {
+        fs::remove(dir.file("live.log"));
+        ASSERT_EQ(::mkfifo(dir.file("live.log").c_str(), 0600), 0);
+        RunOptions options{.deadline = std::chrono::seconds(10)};
+        if (c.ignored) {
+            options.ignoredSignals = {c.signal};
+        }
+        ToolProcess tool = startTool(dir.path.string(), {"live.log"}, options);
+        const int sender = ::open(dir.file("live.log").c_str(), O_WRONLY);
+        ASSERT_GE(sender, 0);
+        ASSERT_TRUE(FifoFeeder::writeAllTo(sender, "1,$GPZDA,000001\n"));
+        EXPECT_EQ(readOutput(tool, row1.size()), row1) << c.signal;
+        ::kill(tool.pid, c.signal);
+        if (c.ignored) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            ASSERT_TRUE(FifoFeeder::writeAllTo(sender, "2,$GPZDA,000002\n"));
+        }
+        ::close(sender);
+        EXPECT_EQ(readOutput(tool), c.ignored ? row2 + kEnd : "") << c.signal;
+        EXPECT_EQ(finishTool(tool), c.ignored ? 1 : 128 + c.signal) << c.signal;
+        EXPECT_EQ(readFile(dir.file("live.zdapc")), c.ignored ? row1 + row2 : row1) << c.signal;
+    }
 }
 
 } // namespace

@@ -13,23 +13,40 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 // Where the built nmeaclock's standard output goes.
 enum class StdoutMode {
-    Captured,    // read to the end
-    AppendToLog, // appended to the file named by the first argument, like `>> LOG`
-    IntoTable,   // written to the file named by the second argument, like `> TABLE`
-    Closed,      // the tool starts with standard output closed
-    ReaderQuits, // the reader takes one line and goes away, like `head -1`
+    Captured,     // read to the end
+    AppendToLog,  // appended to the file named by the first argument, like `>> LOG`
+    ReadWriteLog, // the file named by the first argument, opened like `1<> LOG`
+    IntoTable,    // written to the file named by the second argument, like `> TABLE`
+    AppendToFile, // appended to the file named by the second argument, like `>> FILE`
+    Terminal,     // the terminal named by the first argument (see openTerminal)
+    Closed,       // the tool starts with standard output closed
+    ReaderQuits,  // the reader takes one line and goes away, like `head -1`
+};
+
+// A signal sent once the tool has written `afterOutput` bytes to standard
+// output and `afterTime` has passed since its start.
+struct LaterSignal {
+    int signal = 0;
+    std::size_t afterOutput = 0;
+    std::chrono::milliseconds afterTime{0};
 };
 
 struct RunOptions {
     StdoutMode stdoutMode = StdoutMode::Captured;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
+    rlim_t fileSizeLimit = RLIM_INFINITY; // like `ulimit -f`, in bytes
     bool unprivileged = false; // as root, run as the user nobody, so that permissions apply
+    bool stdoutNonBlocking = false; // the captured pipe set to O_NONBLOCK, as some callers leave it
+    std::chrono::milliseconds readerDelay{0}; // the reader of standard output starts late
+    std::vector<int> ignoredSignals{}; // ignored when the tool starts, as nohup arranges
+    LaterSignal laterSignal{};
     // Past it the tool is killed and the test fails: a hang must not wait for ctest's timeout.
     std::chrono::milliseconds deadline{60000};
 };
@@ -41,11 +58,16 @@ struct ToolProcess {
     std::string errText;
     std::string command; // names the run in failure messages
     std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point started;
+    LaterSignal laterSignal{};
+    std::size_t outputSeen = 0;
+    long peakMemoryKiB = 0; // the tool's peak resident memory, once finished
 };
 
 struct RunResult {
     std::string out;
     int status = -1; // exit status, or 128 + signal
+    long peakMemoryKiB = 0;
 };
 
 namespace run_tool_detail {
@@ -61,19 +83,44 @@ inline void becomeUnprivileged()
     }
 }
 
+inline int openStdoutTarget(StdoutMode mode, const std::vector<std::string>& args)
+{
+    switch (mode) {
+    case StdoutMode::AppendToLog:
+        return ::open(args.at(0).c_str(), O_WRONLY | O_APPEND);
+    case StdoutMode::ReadWriteLog:
+        return ::open(args.at(0).c_str(), O_RDWR);
+    case StdoutMode::IntoTable:
+        return ::open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    case StdoutMode::AppendToFile:
+        return ::open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    case StdoutMode::Terminal:
+        return ::open(args.at(0).c_str(), O_RDWR | O_NOCTTY);
+    default:
+        return -1;
+    }
+}
+
 inline void redirectStdout(const RunOptions& options, const std::vector<std::string>& args, int pipeEnd)
 {
     if (options.stdoutMode == StdoutMode::Closed) {
         ::close(STDOUT_FILENO);
-    } else if (options.stdoutMode == StdoutMode::AppendToLog || options.stdoutMode == StdoutMode::IntoTable) {
-        const int target = options.stdoutMode == StdoutMode::AppendToLog
-                               ? ::open(args.at(0).c_str(), O_WRONLY | O_APPEND)
-                               : ::open(args.at(1).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(target, STDOUT_FILENO);
-        ::close(target);
-    } else {
-        ::dup2(pipeEnd, STDOUT_FILENO);
+        return;
     }
+    const int target = openStdoutTarget(options.stdoutMode, args);
+    ::dup2(target >= 0 ? target : pipeEnd, STDOUT_FILENO);
+    if (target >= 0) {
+        ::close(target);
+    }
+    if (options.stdoutNonBlocking) {
+        ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    }
+}
+
+inline void setLimit(int resource, rlim_t value)
+{
+    const rlimit limit{value, value};
+    ::setrlimit(resource, &limit);
 }
 
 inline int millisecondsLeft(const ToolProcess& tool)
@@ -81,6 +128,24 @@ inline int millisecondsLeft(const ToolProcess& tool)
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(tool.deadline -
                                                                             std::chrono::steady_clock::now());
     return static_cast<int>(std::max<long long>(0, left.count()));
+}
+
+// Sends the later signal once it is due; the milliseconds until it is due,
+// or -1 if it is sent, not asked for, or waits for output.
+inline int signalIfDue(ToolProcess& tool)
+{
+    LaterSignal& later = tool.laterSignal;
+    if (later.signal == 0 || tool.outputSeen < later.afterOutput) {
+        return -1;
+    }
+    const auto due = tool.started + later.afterTime;
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due) {
+        return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(due - now).count()) + 1;
+    }
+    ::kill(tool.pid, later.signal);
+    later.signal = 0;
+    return -1;
 }
 
 // Takes whatever standard error holds now, so that a chatty tool cannot block on it.
@@ -117,8 +182,11 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         }
         ::close(outPipe[0]);
         ::close(errPipe[0]);
-        const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
-        ::setrlimit(RLIMIT_AS, &limit);
+        run_tool_detail::setLimit(RLIMIT_AS, options.addressSpaceLimit);
+        run_tool_detail::setLimit(RLIMIT_FSIZE, options.fileSizeLimit);
+        for (const int signal : options.ignoredSignals) {
+            ::signal(signal, SIG_IGN);
+        }
         run_tool_detail::redirectStdout(options, args, outPipe[1]);
         ::close(outPipe[1]);
         ::dup2(errPipe[1], STDERR_FILENO);
@@ -137,7 +205,8 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
     }
     ::close(outPipe[1]);
     ::close(errPipe[1]);
-    ToolProcess tool{child, outPipe[0], errPipe[0], {}, "nmeaclock", std::chrono::steady_clock::now() + options.deadline};
+    const auto now = std::chrono::steady_clock::now();
+    ToolProcess tool{child, outPipe[0], errPipe[0], {}, "nmeaclock", now + options.deadline, now, options.laterSignal};
     for (const std::string& arg : args) {
         tool.command.append(" ").append(arg, 0, 80);
     }
@@ -151,7 +220,13 @@ inline std::string readOutput(ToolProcess& tool, std::size_t count = 0)
     char buffer[65536];
     while (count == 0 || out.size() < count) {
         pollfd ready[2] = {{tool.out, POLLIN, 0}, {tool.err, POLLIN, 0}};
-        if (::poll(ready, 2, run_tool_detail::millisecondsLeft(tool)) <= 0) {
+        const int untilSignal = run_tool_detail::signalIfDue(tool);
+        const int left = run_tool_detail::millisecondsLeft(tool);
+        const int polled = ::poll(ready, 2, untilSignal >= 0 ? std::min(untilSignal, left) : left);
+        if (polled == 0 && untilSignal >= 0 && left > 0) {
+            continue;
+        }
+        if (polled <= 0) {
             break;
         }
         if (ready[1].revents != 0) {
@@ -166,6 +241,7 @@ inline std::string readOutput(ToolProcess& tool, std::size_t count = 0)
             break;
         }
         out.append(buffer, static_cast<std::size_t>(got));
+        tool.outputSeen += static_cast<std::size_t>(got);
     }
     return out;
 }
@@ -176,16 +252,19 @@ inline int finishTool(ToolProcess& tool)
 {
     ::close(tool.out);
     int status = 0;
-    while (::waitpid(tool.pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (::wait4(tool.pid, &status, WNOHANG, &usage) == 0) {
         run_tool_detail::drainStderr(tool);
+        (void)run_tool_detail::signalIfDue(tool);
         if (run_tool_detail::millisecondsLeft(tool) == 0) {
             ::kill(tool.pid, SIGKILL);
-            ::waitpid(tool.pid, &status, 0);
+            ::wait4(tool.pid, &status, 0, &usage);
             ADD_FAILURE() << tool.command << ": still running at its deadline, killed";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    tool.peakMemoryKiB = usage.ru_maxrss;
     run_tool_detail::drainStderr(tool);
     ::close(tool.err);
     EXPECT_EQ(tool.errText, "") << tool.command << ": wrote to standard error";
@@ -197,6 +276,7 @@ inline RunResult runTool(const std::string& folder, const std::vector<std::strin
 {
     ToolProcess tool = startTool(folder, args, options);
     RunResult result;
+    std::this_thread::sleep_for(options.readerDelay);
     if (options.stdoutMode == StdoutMode::ReaderQuits) {
         while (result.out.find('\n') == std::string::npos) {
             const std::string more = readOutput(tool, 1);
@@ -209,5 +289,35 @@ inline RunResult runTool(const std::string& folder, const std::vector<std::strin
         result.out = readOutput(tool);
     }
     result.status = finishTool(tool);
+    result.peakMemoryKiB = tool.peakMemoryKiB;
     return result;
+}
+
+// A pseudo-terminal that passes bytes as they are: no echo of input, no
+// carriage returns added to output, lines handed out one by one, and ^D at
+// the start of a line ends the input. The tool opens `name`; the test
+// writes and reads `controller`.
+struct Terminal {
+    int controller = -1;
+    int device = -1; // held open, so that the terminal stays up between runs
+    std::string name;
+};
+
+inline Terminal openTerminal()
+{
+    Terminal terminal;
+    terminal.controller = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal.controller < 0 || ::grantpt(terminal.controller) != 0 || ::unlockpt(terminal.controller) != 0) {
+        std::abort();
+    }
+    terminal.name = ::ptsname(terminal.controller);
+    terminal.device = ::open(terminal.name.c_str(), O_RDWR | O_NOCTTY);
+    termios settings{};
+    if (terminal.device < 0 || ::tcgetattr(terminal.device, &settings) != 0) {
+        std::abort();
+    }
+    settings.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    ::tcsetattr(terminal.device, TCSANOW, &settings);
+    return terminal;
 }
