@@ -34,7 +34,7 @@ void parseLines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(parseLines<parseLogLine>)->Name("parseLogLine");
-BENCHMARK(parseLines<parseLogLineExact>)->Name("parseLogLineExact");
+BENCHMARK(parseLines<parseLogLineReference>)->Name("parseLogLineReference");
 
 template <char* (*Format)(double, char*)>
 void formatValues(benchmark::State& state)

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SentenceFields exact = fast;
 
     parseLogLine(line, fast);
-    parseLogLineExact(line, exact);
+    parseLogLineReference(line, exact);
     if (!sameBits(fast.leadingValue, exact.leadingValue) || std::strcmp(fast.tag, exact.tag) != 0 ||
         fast.hours != exact.hours || fast.minutes != exact.minutes || !sameBits(fast.seconds, exact.seconds) ||
         !sameBits(fast.secondsOfDay, exact.secondsOfDay)) {

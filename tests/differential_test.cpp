@@ -1,6 +1,5 @@
 // The fast paths against the plain ones, over many generated inputs that
 // lean towards the cases where they could part ways.
-#include "fast_line_scanner.h"
 #include "log_line_parser.h"
 #include "table_format.h"
 
@@ -156,9 +155,9 @@ TEST(Differential, FastParseAgreesWithSscanf)
         const SentenceFields before = randomRecord(random);
         SentenceFields fast = before;
         SentenceFields exact = before;
-        fastHits += scanLogLineFast(line, fast) ? 1 : 0;
+        fastHits += parseLogLineFast(line, fast) ? 1 : 0;
         parseLogLine(line, fast);
-        parseLogLineExact(line, exact);
+        parseLogLineReference(line, exact);
         ASSERT_TRUE(sameRecord(fast, exact)) << "line: \"" << line << "\"";
     }
     // The comparison proves little if the fast path is seldom taken.

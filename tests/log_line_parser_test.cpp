@@ -81,7 +81,7 @@ TEST(LogLineParser, TableOfLines)
     for (const ParseCase& c : kCases) {
         SCOPED_TRACE(c.name);
         expectCase(c, parseLogLine);
-        expectCase(c, parseLogLineExact);
+        expectCase(c, parseLogLineReference);
     }
 }
 
