@@ -16,7 +16,7 @@ namespace {
 
 int firstPass = 1;
 
-// Whether two descriptors lead to the same file, by whatever names.
+// Whether two file descriptors lead to the same file, by whatever names.
 bool sameFile(int fd, int otherFd)
 {
     struct stat status {};
@@ -96,7 +96,7 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
         if (streams.output < 0) {
-            writeAll(STDOUT_FILENO, errorCreatingMessage(table.path));
+            writeAll(STDOUT_FILENO, errorMessage("creating", table.path));
             return 1;
         }
         firstPass = 0;
@@ -121,10 +121,10 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         writeAll(STDOUT_FILENO, kEndOfLogMessage);
         break;
     case ConversionEnd::ReadFailed:
-        writeAll(STDOUT_FILENO, errorReadingMessage(inputName));
+        writeAll(STDOUT_FILENO, errorMessage("reading", inputName));
         break;
     case ConversionEnd::WriteFailed:
-        writeAll(STDOUT_FILENO, errorWritingMessage(table.path));
+        writeAll(STDOUT_FILENO, errorMessage("writing", table.path));
         break;
     }
     return 1;

@@ -6,7 +6,7 @@
 
 // A buffered writer on a file descriptor that remembers its first failure
 // and then drops whatever it is given. Each full block can also be echoed,
-// after it was written, to a second descriptor whose failures are ignored.
+// after it was written, to a second file descriptor whose failures are ignored.
 struct OutputSink {
     static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
 

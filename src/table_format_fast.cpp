@@ -68,10 +68,18 @@ constexpr std::uint64_t firstBytesMask(int count)
 // Precondition: thousandths < 10^16.
 char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 {
-    const std::uint64_t firstEight = eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
+    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
+    const std::uint64_t firstEight = thousandths < 100000000
+                                         ? kEightZeros // a time of day needs only the last eight
+                                         : eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
     const std::uint64_t lastEight = eightDigitsText(static_cast<std::uint32_t>(thousandths % 100000000));
-    const int integerDigits = std::max(countDigits(thousandths) - 3, 1);
-    const int zerosInFront = kMaxIntegerDigits - integerDigits; // 0 to 12
+    // The zeros in front, read off the text: 0 to 12, the digit before the
+    // point always stays.
+    const int zerosInFront =
+        firstEight != kEightZeros
+            ? std::countr_zero(firstEight ^ kEightZeros) / 8
+            : std::min(8 + std::countr_zero((lastEight ^ kEightZeros) | (std::uint64_t{1} << 32)) / 8, 12);
+    const int integerDigits = kMaxIntegerDigits - zerosInFront;
 
     // [16 spaces][13 integer digits]['.'][3 decimals], then spare bytes.
     constexpr int kNumberStart = 16;
@@ -148,7 +156,7 @@ char* formatFixed3Fast(double value, char* out)
         }
         tenThousandths += (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low < one) ? 1 : 0;
     }
-    const std::uint64_t thousandths = tenThousandths / 10 + (tenThousandths % 10 >= 5 ? 1 : 0);
+    const std::uint64_t thousandths = (tenThousandths + 5) / 10; // a fourth decimal of 5 or more rounds up
     if (thousandths >= kThousandthsLimit) {
         return nullptr;
     }
