@@ -60,6 +60,7 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
     // sender: the lines converted so far go out before that.
     const bool logMayWait = !isRegularFile(logFd);
     SentenceFields fields;
+    TypedLine typed; // the line's two values as typed, when the fast parser read them
     bool lineTooLong = false;
     try {
         for (;;) {
@@ -70,12 +71,12 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
             if (!readNextLine(log, line)) {
                 break;
             }
-            parseLogLine(line, fields);
+            parseLogLine(line, fields, typed);
             char* const tableLine = reserveBytes(table, kMaxTableLineLength);
             if (table.failed) {
                 return ConversionEnd::WriteFailed;
             }
-            const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
+            const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, tableLine);
             commitBytes(table, length);
         }
     } catch (const std::bad_alloc&) {

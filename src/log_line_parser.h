@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sentence_fields.h"
+#include "typed_line.h"
 
 #include <string_view>
 
@@ -13,15 +14,23 @@ void replaceFieldSeparators(char* text);
 
 // The common shapes of a line, exactly as the C library's sscanf reads
 // them. Returns false, leaving `fields` untouched, for anything else.
-bool parseLogLineFast(std::string_view line, SentenceFields& fields);
+// `typed` gets the table line's two values as typed, where they are plain
+// decimals; both are marked invalid first.
+bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed);
 
 // Through the C library's sscanf alone: the definition of what a line
 // means, and the path for every line the fast parser declines.
 void parseLogLineReference(std::string_view line, SentenceFields& fields);
 
-inline void parseLogLine(std::string_view line, SentenceFields& fields)
+inline void parseLogLine(std::string_view line, SentenceFields& fields, TypedLine& typed)
 {
-    if (!parseLogLineFast(line, fields)) {
+    if (!parseLogLineFast(line, fields, typed)) {
         parseLogLineReference(line, fields);
     }
+}
+
+inline void parseLogLine(std::string_view line, SentenceFields& fields)
+{
+    TypedLine unused;
+    parseLogLine(line, fields, unused);
 }

@@ -10,8 +10,10 @@
 // most 2^53, and the number not followed (inside its width) by a character
 // the C library could read on with (an exponent, hex digits, a second '.').
 // Guarantee: when it returns true, `fields` holds exactly what sscanf with
-// "%lf %s %2d%2d%6lf" stores on the line with its commas made spaces;
-// when it returns false, `fields` is untouched.
+// "%lf %s %2d%2d%6lf" stores on the line with its commas made spaces, and
+// `typed` the leading number's digits and, when hours and minutes are four
+// plain digits and the seconds carry no sign, the digits of the time of
+// day; when it returns false, `fields` is untouched and `typed` invalid.
 #include "log_line_parser.h"
 #include "swar_digits.h"
 
@@ -138,7 +140,8 @@ void appendDigits(DigitString& number, std::uint64_t word, int count)
 // string and 10^fractionDigits are both exact doubles, so one division
 // rounds correctly, exactly as strtod does. Declines the rest: an exponent,
 // hex, inf/nan, too many digits, a leading '.'.
-[[gnu::always_inline]] inline bool readPlainDecimal(Cursor& c, const char* limit, double& value)
+[[gnu::always_inline]] inline bool readPlainDecimal(Cursor& c, const char* limit, double& value,
+                                                    TypedNumber& typed)
 {
     const char* p = c.at;
     const bool negative = p < limit && *p == '-';
@@ -159,6 +162,11 @@ void appendDigits(DigitString& number, std::uint64_t word, int count)
     const double magnitude =
         static_cast<double>(number.mantissa) / kExactPowersOfTen[number.digits - integerDigits];
     value = negative ? -magnitude : magnitude;
+    typed.negative = negative;
+    typed.digits = number.mantissa;
+    typed.fractionDigits = number.digits - integerDigits;
+    typed.integerDigits = integerDigits;
+    typed.text = (c.end - c.at >= 16) ? c.at : nullptr;
     c.at = p;
     return true;
 }
@@ -191,8 +199,9 @@ bool readTwoCharInteger(Cursor& c, std::int32_t& value)
     return true;
 }
 
-// "%2d%2d": four digits in a row, the usual case, at once.
-bool readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes)
+// "%2d%2d": four digits in a row, the usual case, at once. `plain` tells
+// whether that case it was.
+bool readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, bool& plain)
 {
     skipSeparators(c);
     if (c.end - c.at >= 8) {
@@ -202,9 +211,11 @@ bool readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes)
             hours = digit(0) * 10 + digit(1);
             minutes = digit(2) * 10 + digit(3);
             c.at += 4;
+            plain = true;
             return true;
         }
     }
+    plain = false;
     return readTwoCharInteger(c, hours) && readTwoCharInteger(c, minutes);
 }
 
@@ -253,13 +264,16 @@ void storeTag(std::string_view tag, const char* lineEnd, SentenceFields& fields)
 
 } // namespace
 
-bool parseLogLineFast(std::string_view line, SentenceFields& fields)
+bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed)
 {
+    typed.leadingValue.valid = false;
+    typed.secondsOfDay.valid = false;
     Cursor c{line.data(), line.data() + line.size()};
 
     skipSeparators(c);
     double leadingValue = 0.0;
-    if (!readPlainDecimal(c, c.end, leadingValue)) {
+    TypedNumber typedLeading;
+    if (!readPlainDecimal(c, c.end, leadingValue, typedLeading)) {
         return false;
     }
 
@@ -271,13 +285,15 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields)
 
     std::int32_t hours = 0;
     std::int32_t minutes = 0;
-    if (!readHoursAndMinutes(c, hours, minutes)) {
+    bool plainHoursAndMinutes = false;
+    if (!readHoursAndMinutes(c, hours, minutes, plainHoursAndMinutes)) {
         return false;
     }
 
     skipSeparators(c);
     double seconds = 0.0;
-    if (!readPlainDecimal(c, (c.end - c.at > 6) ? c.at + 6 : c.end, seconds)) {
+    TypedNumber typedSeconds;
+    if (!readPlainDecimal(c, (c.end - c.at > 6) ? c.at + 6 : c.end, seconds, typedSeconds)) {
         return false;
     }
 
@@ -287,5 +303,18 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields)
     fields.minutes = minutes;
     fields.seconds = seconds;
     fields.secondsOfDay = computeSecondsOfDay(fields);
+
+    typed.leadingValue = typedLeading;
+    typed.leadingValue.valid = true;
+    if (plainHoursAndMinutes && !typedSeconds.negative) {
+        // hours * 3600 + minutes * 60 + seconds on the digits: at most
+        // 362,340 + 999,999 with five decimals, far inside 64 bits.
+        const auto wholeMinutes = static_cast<std::uint64_t>(hours * 3600 + minutes * 60);
+        typed.secondsOfDay.valid = true;
+        typed.secondsOfDay.negative = false;
+        typed.secondsOfDay.digits = wholeMinutes * kPowersOfTen[typedSeconds.fractionDigits] + typedSeconds.digits;
+        typed.secondsOfDay.fractionDigits = typedSeconds.fractionDigits;
+        typed.secondsOfDay.text = nullptr;
+    }
     return true;
 }

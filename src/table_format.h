@@ -1,5 +1,7 @@
 #pragma once
 
+#include "typed_line.h"
+
 #include <cstddef>
 
 // Writes `value` with three decimals, right-aligned in kFieldWidth
@@ -25,18 +27,36 @@ char* formatFixed3Fast(double value, char* out);
 // definition that formatFixed3Fast must always agree with.
 char* formatFixed3Reference(double value, char* out);
 
+// The same text from the number's digits as typed, where they provably
+// give it; `typed` must be valid and `value` the double it stands for.
+// Returns null, having written nothing that counts, for a number it
+// declines.
+char* formatFixed3TypedFast(const TypedNumber& typed, char* out);
+
 inline char* formatFixed3(double value, char* out)
 {
     char* const end = formatFixed3Fast(value, out);
     return end != nullptr ? end : formatFixed3Reference(value, out);
 }
 
-// "%12.3f %12.3f\n" under the rounding rule above. Returns its length.
-inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, char* out)
+inline char* formatFixed3(const TypedNumber& typed, double value, char* out)
 {
-    char* end = formatFixed3(leadingValue, out);
+    char* const end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
+    return end != nullptr ? end : formatFixed3(value, out);
+}
+
+// "%12.3f %12.3f\n" under the rounding rule above, from the typed digits
+// where `typed` has them. Returns its length.
+inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, const TypedLine& typed, char* out)
+{
+    char* end = formatFixed3(typed.leadingValue, leadingValue, out);
     *end++ = ' ';
-    end = formatFixed3(secondsOfDay, end);
+    end = formatFixed3(typed.secondsOfDay, secondsOfDay, end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - out);
+}
+
+inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, char* out)
+{
+    return formatTableLine(leadingValue, secondsOfDay, TypedLine{}, out);
 }

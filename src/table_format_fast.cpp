@@ -1,5 +1,7 @@
-// formatFixed3Fast: the table formatter in integer arithmetic.
+// formatFixed3Fast and formatFixed3TypedFast: the table formatter in
+// integer arithmetic, from the binary value and from the typed digits.
 //
+// formatFixed3Fast
 // Precondition: `value` is zero, or finite and normal with
 // 2^-11 <= |value| < 10^13 (binary exponent such that value = m * 2^-shift
 // with m < 2^53 and 9 <= shift <= 63). Anything else it declines.
@@ -161,4 +163,93 @@ char* formatFixed3Fast(double value, char* out)
         return nullptr;
     }
     return writeFixedThousandths(negative, thousandths, out);
+}
+
+namespace {
+
+// Typed numbers below 2^33 with at most six decimals, by decimals.
+constexpr std::uint64_t kTypedLimits[] = {
+    std::uint64_t{1} << 33,           (std::uint64_t{1} << 33) * 10,     (std::uint64_t{1} << 33) * 100,
+    (std::uint64_t{1} << 33) * 1000, (std::uint64_t{1} << 33) * 10000, (std::uint64_t{1} << 33) * 100000,
+    (std::uint64_t{1} << 33) * 1000000};
+constexpr int kMaxTypedFractionDigits = 6;
+
+// The typed text itself, laid out as printf would: the sign and integer
+// digits as typed, the point, three decimals (zeros added), the last one
+// raised by `roundUp`. Null where printf writes something else: a '+', zeros
+// in front, or a carry out of the last decimal.
+// Precondition: 16 bytes readable from typed.text; at most 10 integer digits.
+char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
+{
+    const char* const text = typed.text;
+    const int sign = typed.negative ? 1 : 0;
+    if (text[0] == '+' || (typed.integerDigits > 1 && text[sign] == '0')) {
+        return nullptr;
+    }
+    // [spaces][sign, digits, '.', three decimals] ending at kNumberEnd.
+    constexpr int kNumberEnd = 32;
+    constexpr int kCopied = 24;
+    char staging[kNumberEnd + 16];
+    std::memset(staging, ' ', sizeof staging);
+    const int length = sign + typed.integerDigits + 4; // at most 15
+    std::memcpy(staging + kNumberEnd - length, text, 16);
+    if (typed.fractionDigits < 3) {
+        staging[kNumberEnd - 4] = '.';
+        for (int i = kNumberEnd - 3 + typed.fractionDigits; i < kNumberEnd; ++i) {
+            staging[i] = '0';
+        }
+    }
+    if (roundUp) {
+        char& last = staging[kNumberEnd - 1];
+        if (last == '9') {
+            return nullptr;
+        }
+        ++last;
+    }
+    const int width = std::max(length, kFieldWidth);
+    std::memcpy(out, staging + kNumberEnd - width, kCopied); // the caller leaves room past the field
+    return out + width;
+}
+
+} // namespace
+
+// formatFixed3TypedFast
+// Precondition: typed.valid, and the value to be written is the double
+// nearest to the typed number or, for a time of day, the binary sum
+// hours * 3600 + minutes * 60 + seconds of non-negative fields.
+// It accepts a number d below 2^33 with at most six decimals that is no
+// exact half (a fourth decimal 5 with only zeros after it).
+// Why the typed digits then decide: the double lies within 2^-21 of d (for
+// the time of day, within 2^-32), and its 17-significant-digit form, with
+// ten digits before the point at most, within 5 * 10^-8 of the double:
+// together less than 10^-6. A number with at most six decimals that is no
+// exact half lies at least 10^-6 from every rounding boundary of the third
+// decimal, so the 17-digit form rounds to the same three decimals as d.
+// Guarantee: when it returns non-null, the text written is exactly what
+// formatFixed3Reference writes for the value.
+char* formatFixed3TypedFast(const TypedNumber& typed, char* out)
+{
+    const int fractionDigits = typed.fractionDigits;
+    if (fractionDigits > kMaxTypedFractionDigits || typed.digits >= kTypedLimits[fractionDigits]) {
+        return nullptr;
+    }
+    std::uint64_t thousandths = 0;
+    bool roundUp = false;
+    if (fractionDigits <= 3) {
+        thousandths = typed.digits * kPowersOfTen[3 - fractionDigits];
+    } else {
+        const std::uint64_t step = kPowersOfTen[fractionDigits - 3];
+        thousandths = typed.digits / step;
+        const std::uint64_t rest = typed.digits % step;
+        if (rest == step / 2) {
+            return nullptr; // an exact half: the binary value decides
+        }
+        roundUp = rest > step / 2;
+    }
+    if (typed.text != nullptr) {
+        if (char* const end = copyTypedText(typed, roundUp, out)) {
+            return end;
+        }
+    }
+    return writeFixedThousandths(typed.negative, thousandths + (roundUp ? 1 : 0), out);
 }

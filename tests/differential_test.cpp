@@ -81,7 +81,7 @@ private:
         number += digits(1 + pick(11));
         if (chance(90)) {
             number += '.';
-            number += digits(pick(10));
+            number += digits(pick(13));
         }
         return number;
     }
@@ -164,6 +164,24 @@ private:
     std::mt19937_64 random_;
 };
 
+// The table line as the conversion writes it: from the typed digits where
+// the fast parser has them.
+std::string tableLine(const SentenceFields& fields, const TypedLine& typed)
+{
+    char line[kMaxTableLineLength];
+    return {line, formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, line)};
+}
+
+std::string referenceTableLine(const SentenceFields& fields)
+{
+    char line[kMaxTableLineLength];
+    char* end = formatFixed3Reference(fields.leadingValue, line);
+    *end++ = ' ';
+    end = formatFixed3Reference(fields.secondsOfDay, end);
+    *end++ = '\n';
+    return {line, end};
+}
+
 TEST(Differential, FastParseAgreesWithSscanf)
 {
     LineGenerator generator(20261215);
@@ -173,17 +191,121 @@ TEST(Differential, FastParseAgreesWithSscanf)
         const std::string line = generator.next();
         SentenceFields fast = previousRecord();
         SentenceFields reference = previousRecord();
+        TypedLine typed;
         // parseLogLine's dispatch, spelled out to count the fast path's lines.
-        if (parseLogLineFast(line, fast)) {
+        if (parseLogLineFast(line, fast, typed)) {
             ++fastHits;
         } else {
             parseLogLineReference(line, fast);
         }
         parseLogLineReference(line, reference);
         ASSERT_TRUE(sameRecord(fast, reference)) << "line: \"" << line << "\"";
+        ASSERT_EQ(tableLine(fast, typed), referenceTableLine(reference)) << "line: \"" << line << "\"";
     }
     // The comparison proves little if the fast path is seldom taken.
     EXPECT_GT(fastHits, count / 3);
+}
+
+// Lines of the common shape whose numbers sit where rounding on the typed
+// digits could part from rounding the binary value: exact halves in the
+// fourth decimal (with zeros after), 16 and 17 significant digits, the 2^33
+// edge, carries through nines, zeros in front, values below 1, signs, and
+// seconds of every width.
+class TypedLineGenerator {
+public:
+    explicit TypedLineGenerator(std::uint64_t seed) : random_(seed) {}
+
+    std::string next()
+    {
+        std::string line = leadingNumber();
+        line += pick(4) == 0 ? " " : ",";
+        line += "$GPZDA,";
+        line += timeField();
+        line += pick(2) == 0 ? ",15,12,2026,00,00*6A\r\n" : "\n";
+        return line;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return random_() % n; }
+
+    std::string digits(std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + pick(10));
+        }
+        return text;
+    }
+
+    std::string fraction()
+    {
+        switch (pick(6)) {
+        case 0: // an exact half, maybe with zeros after it
+            return digits(3).append("5").append(pick(3), '0');
+        case 1: // nines that carry
+            return std::string(pick(4), '9').append(digits(pick(4)));
+        case 2:
+            return digits(3).append("4").append(pick(3), '9');
+        default:
+            return digits(pick(9));
+        }
+    }
+
+    std::string leadingNumber()
+    {
+        static const char* const kSigns[] = {"", "", "", "", "-", "+"};
+        static const char* const kWholes[] = {"8589934591", "8589934592", "8589934593", "4294967296", "0",
+                                              "00", "007", "9999999999", "999", "1"};
+        std::string number = kSigns[pick(std::size(kSigns))];
+        if (pick(3) == 0) {
+            number += kWholes[pick(std::size(kWholes))];
+        } else {
+            number += std::to_string(1 + pick(99));
+            number += digits(pick(13));
+        }
+        if (pick(8) != 0) {
+            number += '.';
+            number += fraction();
+        }
+        return number;
+    }
+
+    std::string timeField()
+    {
+        static const char* const kSeconds[] = {"59.999", "59.9995", "5.9995", "1.2345", "1.2355", "0.0005",
+                                               "00.000", "9.9996", "99",     "7",      "123456", "-1.5",
+                                               "+1.5",   "59.",    "0.0004", "5.00050"};
+        std::string time = pick(10) == 0 ? "-123" : digits(4);
+        if (pick(3) == 0) {
+            return time.append(kSeconds[pick(std::size(kSeconds))]);
+        }
+        time += digits(2);
+        if (pick(5) != 0) {
+            time += '.';
+            time += digits(pick(5));
+        }
+        return time;
+    }
+
+    std::mt19937_64 random_;
+};
+
+TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
+{
+    TypedLineGenerator generator(33);
+    const std::size_t count = sampleCount();
+    std::size_t typedHits = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string line = generator.next();
+        SentenceFields fields = previousRecord();
+        TypedLine typed;
+        parseLogLine(line, fields, typed);
+        char text[kMaxFixedValueLength];
+        typedHits += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1 : 0;
+        ASSERT_EQ(tableLine(fields, typed), referenceTableLine(fields)) << "line: \"" << line << "\"";
+    }
+    // The comparison proves little if the typed digits are seldom used.
+    EXPECT_GT(typedHits, count / 2);
 }
 
 class ValueGenerator {
