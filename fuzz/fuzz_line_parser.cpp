@@ -1,4 +1,6 @@
-// The line parser on arbitrary bytes must agree with the C library's sscanf.
+// The line parser on arbitrary bytes must agree with the C library's sscanf,
+// and the table line written from its typed digits with the reference
+// formatter.
 #include "log_line_parser.h"
 #include "sentence_fields_testing.h"
 
@@ -15,9 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     SentenceFields fast = previousRecord();
     SentenceFields reference = previousRecord();
-    parseLogLine(line, fast);
+    TypedLine typed;
+    parseLogLine(line, fast, typed);
     parseLogLineReference(line, reference);
-    if (!sameRecord(fast, reference)) {
+    if (!sameRecord(fast, reference) || tableLine(fast, typed) != referenceTableLine(reference)) {
         std::abort();
     }
     return 0;

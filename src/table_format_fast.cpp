@@ -51,6 +51,17 @@ constexpr int kMaxIntegerDigits = 13;
 constexpr std::uint64_t kThousandthsLimit = 10000000000000000ULL;
 
 constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+
+// Spaces over a staging area of whole words, in stores the compiler keeps
+// inline.
+template <std::size_t N>
+void fillWithSpaces(char (&staging)[N])
+{
+    static_assert(N % 8 == 0);
+    for (std::size_t i = 0; i < N; i += 8) {
+        std::memcpy(staging + i, &kSpaces, 8);
+    }
+}
 // XOR turns a '0' (0x30) into a ' ' (0x20).
 constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL;
 
@@ -87,8 +98,9 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     constexpr int kNumberStart = 16;
     constexpr int kNumberEnd = kNumberStart + kMaxIntegerDigits + 4;
     constexpr int kCopied = 24;
-    char staging[kNumberEnd + kCopied - kFieldWidth];
-    std::memset(staging, ' ', sizeof staging);
+    char staging[48];
+    static_assert(kNumberEnd + kCopied - kFieldWidth <= sizeof staging);
+    fillWithSpaces(staging);
     storeEightChars(firstEight ^ (firstBytesMask(zerosInFront) & kZeroToSpace), staging + kNumberStart);
     const std::uint64_t fiveDigitsPointTwoDecimals = (lastEight & 0x000000FFFFFFFFFFULL) |
                                                      (std::uint64_t{'.'} << 40) |
@@ -190,7 +202,7 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
     constexpr int kNumberEnd = 32;
     constexpr int kCopied = 24;
     char staging[kNumberEnd + 16];
-    std::memset(staging, ' ', sizeof staging);
+    fillWithSpaces(staging);
     const int length = sign + typed.integerDigits + 4; // at most 15
     std::memcpy(staging + kNumberEnd - length, text, 16);
     if (typed.fractionDigits < 3) {

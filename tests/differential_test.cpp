@@ -164,24 +164,6 @@ private:
     std::mt19937_64 random_;
 };
 
-// The table line as the conversion writes it: from the typed digits where
-// the fast parser has them.
-std::string tableLine(const SentenceFields& fields, const TypedLine& typed)
-{
-    char line[kMaxTableLineLength];
-    return {line, formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, line)};
-}
-
-std::string referenceTableLine(const SentenceFields& fields)
-{
-    char line[kMaxTableLineLength];
-    char* end = formatFixed3Reference(fields.leadingValue, line);
-    *end++ = ' ';
-    end = formatFixed3Reference(fields.secondsOfDay, end);
-    *end++ = '\n';
-    return {line, end};
-}
-
 TEST(Differential, FastParseAgreesWithSscanf)
 {
     LineGenerator generator(20261215);

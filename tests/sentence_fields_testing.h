@@ -1,11 +1,15 @@
 #pragma once
 
-// The record a line finds when it is parsed, and the comparison of two
-// records, for every test that runs a parser.
+// The record a line finds when it is parsed, the comparison of two
+// records, and the table line made of a record, for every test that runs a
+// parser.
 #include "sentence_fields.h"
+#include "table_format.h"
+#include "typed_line.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 // What the line before left in the record; a line that does not reach a
 // field must leave these.
@@ -35,4 +39,23 @@ inline bool sameRecord(const SentenceFields& a, const SentenceFields& b)
 {
     return sameBits(a.leadingValue, b.leadingValue) && std::strcmp(a.tag, b.tag) == 0 && a.hours == b.hours &&
            a.minutes == b.minutes && sameBits(a.seconds, b.seconds) && sameBits(a.secondsOfDay, b.secondsOfDay);
+}
+
+// The table line as the conversion writes it: from the typed digits where
+// the fast parser has them.
+inline std::string tableLine(const SentenceFields& fields, const TypedLine& typed)
+{
+    char line[kMaxTableLineLength];
+    return {line, formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, line)};
+}
+
+// The table line by the reference formatter alone.
+inline std::string referenceTableLine(const SentenceFields& fields)
+{
+    char line[kMaxTableLineLength];
+    char* end = formatFixed3Reference(fields.leadingValue, line);
+    *end++ = ' ';
+    end = formatFixed3Reference(fields.secondsOfDay, end);
+    *end++ = '\n';
+    return {line, end};
 }
