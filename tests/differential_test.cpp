@@ -164,30 +164,6 @@ private:
     std::mt19937_64 random_;
 };
 
-TEST(Differential, FastParseAgreesWithSscanf)
-{
-    LineGenerator generator(20261215);
-    const std::size_t count = sampleCount();
-    std::size_t fastHits = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string line = generator.next();
-        SentenceFields fast = previousRecord();
-        SentenceFields reference = previousRecord();
-        TypedLine typed;
-        // parseLogLine's dispatch, spelled out to count the fast path's lines.
-        if (parseLogLineFast(line, fast, typed)) {
-            ++fastHits;
-        } else {
-            parseLogLineReference(line, fast);
-        }
-        parseLogLineReference(line, reference);
-        ASSERT_TRUE(sameRecord(fast, reference)) << "line: \"" << line << "\"";
-        ASSERT_EQ(tableLine(fast, typed), referenceTableLine(reference)) << "line: \"" << line << "\"";
-    }
-    // The comparison proves little if the fast path is seldom taken.
-    EXPECT_GT(fastHits, count / 3);
-}
-
 // Lines of the common shape whose numbers sit where rounding on the typed
 // digits could part from rounding the binary value: exact halves in the
 // fourth decimal (with zeros after), 16 and 17 significant digits, the 2^33
@@ -272,22 +248,55 @@ private:
     std::mt19937_64 random_;
 };
 
+// How many lines took the fast parser, and how many of those had their
+// leading number written from the typed digits.
+struct FastPathCounts {
+    std::size_t parsed = 0;
+    std::size_t typed = 0;
+};
+
+// Each generated line through the fast parser and through the reference,
+// counting the fast paths' lines in the same pass: the records must agree
+// bit for bit, and the table line written from the typed digits must be
+// the one the reference formatter writes.
+template <typename Generator>
+void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
+{
+    const std::size_t count = sampleCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string line = generator.next();
+        SentenceFields fast = previousRecord();
+        SentenceFields reference = previousRecord();
+        TypedLine typed;
+        // parseLogLine's dispatch, spelled out to count the fast path's lines.
+        if (parseLogLineFast(line, fast, typed)) {
+            ++counts.parsed;
+        } else {
+            parseLogLineReference(line, fast);
+        }
+        parseLogLineReference(line, reference);
+        ASSERT_TRUE(sameRecord(fast, reference)) << "line: \"" << line << "\"";
+        ASSERT_EQ(tableLine(fast, typed), referenceTableLine(reference)) << "line: \"" << line << "\"";
+        char text[kMaxFixedValueLength];
+        counts.typed += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1 : 0;
+    }
+}
+
+// The comparisons prove little if the fast paths are seldom taken.
+TEST(Differential, FastParseAgreesWithSscanf)
+{
+    LineGenerator generator(20261215);
+    FastPathCounts counts;
+    expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.parsed, sampleCount() / 3);
+}
+
 TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
 {
     TypedLineGenerator generator(33);
-    const std::size_t count = sampleCount();
-    std::size_t typedHits = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string line = generator.next();
-        SentenceFields fields = previousRecord();
-        TypedLine typed;
-        parseLogLine(line, fields, typed);
-        char text[kMaxFixedValueLength];
-        typedHits += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1 : 0;
-        ASSERT_EQ(tableLine(fields, typed), referenceTableLine(fields)) << "line: \"" << line << "\"";
-    }
-    // The comparison proves little if the typed digits are seldom used.
-    EXPECT_GT(typedHits, count / 2);
+    FastPathCounts counts;
+    expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.typed, sampleCount() / 2);
 }
 
 class ValueGenerator {
