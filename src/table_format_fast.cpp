@@ -79,8 +79,30 @@ constexpr std::uint64_t firstBytesMask(int count)
 // laid out whole, the zeros in front become spaces, and one fixed-size copy
 // takes the field.
 // Precondition: thousandths < 10^16.
+// thousandths < 10^8, which always fits the field: three spaces, five
+// integer digits (the zeros in front made spaces, the last one kept), the
+// point and three decimals, in two stores.
+char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char* out)
+{
+    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
+    const std::uint64_t digits = eightDigitsText(thousandths);
+    const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 4);
+    const std::uint64_t spacesAndInteger =
+        (((digits << 24) | 0x202020) ^ (firstBytesMask(3 + zerosInFront) & (kZeroToSpace << 24)));
+    const std::uint64_t pointAndDecimals = ((digits >> 32) & 0xFFFFFF00ULL) | '.';
+    storeEightChars(spacesAndInteger, out);
+    storeEightChars(pointAndDecimals, out + 8); // the caller leaves room past the field
+    if (negative) {
+        out[2 + zerosInFront] = '-';
+    }
+    return out + kFieldWidth;
+}
+
 char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 {
+    if (thousandths < 100000000) {
+        return writeShortFixedThousandths(negative, static_cast<std::uint32_t>(thousandths), out);
+    }
     constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
     const std::uint64_t firstEight = thousandths < 100000000
                                          ? kEightZeros // a time of day needs only the last eight
