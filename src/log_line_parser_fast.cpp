@@ -48,11 +48,13 @@ constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10
 // or inf/nan spelling starts with them).
 constexpr bool endsNumberSafely(char c) { return c == '\0' || c == '*' || isSeparator(c); }
 
-void skipSeparators(Cursor& c)
+[[gnu::always_inline]] inline void skipSeparators(Cursor& c)
 {
-    while (c.at < c.end && isSeparator(*c.at)) {
-        ++c.at;
+    const char* p = c.at;
+    while (p != c.end && isSeparator(*p)) {
+        ++p;
     }
+    c.at = p;
 }
 
 constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
@@ -237,17 +239,19 @@ int firstSeparatorCandidate(std::uint64_t word)
 std::string_view readToken(Cursor& c)
 {
     const char* const start = c.at;
-    while (c.end - c.at >= 8) {
-        const int candidate = firstSeparatorCandidate(loadEightChars(c.at));
-        c.at += candidate;
+    const char* p = start;
+    while (c.end - p >= 8) {
+        const int candidate = firstSeparatorCandidate(loadEightChars(p));
+        p += candidate;
         if (candidate < 8) {
             break; // a control character in the token is left to the loop below
         }
     }
-    while (c.at < c.end && *c.at != '\0' && !isSeparator(*c.at)) {
-        ++c.at;
+    while (p != c.end && *p != '\0' && !isSeparator(*p)) {
+        ++p;
     }
-    return {start, static_cast<std::size_t>(c.at - start)};
+    c.at = p;
+    return {start, static_cast<std::size_t>(p - start)};
 }
 
 void storeTag(std::string_view tag, const char* lineEnd, SentenceFields& fields)
