@@ -208,6 +208,20 @@ constexpr std::uint64_t kTypedLimits[] = {
     (std::uint64_t{1} << 33) * 1000000};
 constexpr int kMaxTypedFractionDigits = 6;
 
+// n / 10^exponent for exponent 1 to 3, by constants: a multiplication, not
+// a division instruction.
+std::uint64_t dividedByPowerOfTen(std::uint64_t n, int exponent)
+{
+    switch (exponent) {
+    case 1:
+        return n / 10;
+    case 2:
+        return n / 100;
+    default:
+        return n / 1000;
+    }
+}
+
 // The typed text itself, laid out as printf would: the sign and integer
 // digits as typed, the point, three decimals (zeros added), the last one
 // raised by `roundUp`. Null where printf writes something else: a '+', zeros
@@ -273,8 +287,8 @@ char* formatFixed3TypedFast(const TypedNumber& typed, char* out)
         thousandths = typed.digits * kPowersOfTen[3 - fractionDigits];
     } else {
         const std::uint64_t step = kPowersOfTen[fractionDigits - 3];
-        thousandths = typed.digits / step;
-        const std::uint64_t rest = typed.digits % step;
+        thousandths = dividedByPowerOfTen(typed.digits, fractionDigits - 3);
+        const std::uint64_t rest = typed.digits - thousandths * step;
         if (rest == step / 2) {
             return nullptr; // an exact half: the binary value decides
         }
