@@ -171,7 +171,7 @@ char* formatFixed3Fast(double value, char* out)
     }
     const int shift = 1075 - biasedExponent;
     if (biasedExponent == 0 || shift < 9 || shift > 63) {
-        return nullptr;
+        return nullptr; // a subnormal, or outside the room: |value| >= 2^44 or < 2^-11
     }
     const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
     const WideProduct scaled = multiplyWide(m, 10000);
@@ -185,7 +185,8 @@ char* formatFixed3Fast(double value, char* out)
     // unit/2 is at most half a step, so only the upper half of a step can
     // be that close.
     if (remainder != 0 && distance < one / 2) {
-        const int integerDigits = countDigits(tenThousandths) - 4; // -3 .. 13
+        // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4; the window, <= 13.
+        const int integerDigits = countDigits(tenThousandths) - 4;
         const WideProduct twiceDistanceInUnits = multiplyWide(distance, 2 * kPowersOfTen[13 - integerDigits]);
         if (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low == one) {
             return nullptr; // a tie: leave it to the reference
