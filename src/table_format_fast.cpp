@@ -65,23 +65,15 @@ void fillWithSpaces(char (&staging)[N])
 // XOR turns a '0' (0x30) into a ' ' (0x20).
 constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL;
 
-// The first `count` bytes of a word: none for 0 or less, all for 8 or more.
+// The first `count` bytes of a word (0 to 8).
 constexpr std::uint64_t firstBytesMask(int count)
 {
-    if (count <= 0) {
-        return 0;
-    }
     return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
 }
 
-// Writes `thousandths` / 1000 with the point and three decimals, a '-' in
-// front if `negative`, right-aligned in kFieldWidth. The sixteen digits are
-// laid out whole, the zeros in front become spaces, and one fixed-size copy
-// takes the field.
-// Precondition: thousandths < 10^16.
-// thousandths < 10^8, which always fits the field: three spaces, five
-// integer digits (the zeros in front made spaces, the last one kept), the
-// point and three decimals, in two stores.
+// writeFixedThousandths for thousandths < 10^8, which always fits the
+// field: three spaces, five integer digits (the zeros in front made spaces,
+// the last one kept), the point and three decimals, in two stores.
 char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char* out)
 {
     constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
@@ -98,22 +90,22 @@ char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char*
     return out + kFieldWidth;
 }
 
+// Writes `thousandths` / 1000 with the point and three decimals, a '-' in
+// front if `negative`, right-aligned in kFieldWidth. The sixteen digits are
+// laid out whole, the zeros in front become spaces, and one fixed-size copy
+// takes the field.
+// Precondition: thousandths < 10^16.
 char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 {
     if (thousandths < 100000000) {
         return writeShortFixedThousandths(negative, static_cast<std::uint32_t>(thousandths), out);
     }
     constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
-    const std::uint64_t firstEight = thousandths < 100000000
-                                         ? kEightZeros // a time of day needs only the last eight
-                                         : eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
+    const std::uint64_t firstEight = eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
     const std::uint64_t lastEight = eightDigitsText(static_cast<std::uint32_t>(thousandths % 100000000));
-    // The zeros in front, read off the text: 0 to 12, the digit before the
-    // point always stays.
-    const int zerosInFront =
-        firstEight != kEightZeros
-            ? std::countr_zero(firstEight ^ kEightZeros) / 8
-            : std::min(8 + std::countr_zero((lastEight ^ kEightZeros) | (std::uint64_t{1} << 32)) / 8, 12);
+    // The zeros in front, read off the text: 0 to 7, as the first eight
+    // digits are not all zeros.
+    const int zerosInFront = std::countr_zero(firstEight ^ kEightZeros) / 8;
     const int integerDigits = kMaxIntegerDigits - zerosInFront;
 
     // [16 spaces][13 integer digits]['.'][3 decimals], then spare bytes.
@@ -127,8 +119,7 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     const std::uint64_t fiveDigitsPointTwoDecimals = (lastEight & 0x000000FFFFFFFFFFULL) |
                                                      (std::uint64_t{'.'} << 40) |
                                                      ((lastEight & 0x00FFFF0000000000ULL) << 8);
-    storeEightChars(fiveDigitsPointTwoDecimals ^ (firstBytesMask(zerosInFront - 8) & kZeroToSpace),
-                    staging + kNumberStart + 8);
+    storeEightChars(fiveDigitsPointTwoDecimals, staging + kNumberStart + 8);
     staging[kNumberEnd - 1] = static_cast<char>(lastEight >> 56);
     if (negative) {
         staging[kNumberStart + zerosInFront - 1] = '-';
