@@ -1,5 +1,5 @@
 // Each hot path on its own: the line parser and the table formatter, fast
-// and exact.
+// and reference, and the two together as the conversion runs them.
 #include "log_line_parser.h"
 #include "table_format.h"
 
@@ -34,7 +34,7 @@ void parseLines(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(parseLines<parseLogLine>)->Name("parseLogLine");
-BENCHMARK(parseLines<parseLogLineExact>)->Name("parseLogLineExact");
+BENCHMARK(parseLines<parseLogLineReference>)->Name("parseLogLineReference");
 
 template <char* (*Format)(double, char*)>
 void formatValues(benchmark::State& state)
@@ -50,6 +50,24 @@ void formatValues(benchmark::State& state)
 }
 BENCHMARK(formatValues<formatFixed3>)->Name("formatFixed3");
 BENCHMARK(formatValues<formatFixed3Reference>)->Name("formatFixed3Reference");
+
+// One log line to one table line, the typed digits handed from parser to
+// formatter.
+void lineToTableLine(benchmark::State& state)
+{
+    const auto& lines = typicalLines();
+    SentenceFields fields;
+    TypedLine typed;
+    char text[kMaxTableLineLength];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        parseLogLine(lines[i++ % lines.size()], fields, typed);
+        benchmark::DoNotOptimize(formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, text));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(lineToTableLine);
 
 } // namespace
 

@@ -21,7 +21,7 @@ std::string referenceTable(std::string_view log)
     while (!log.empty()) {
         const std::size_t lineFeed = log.find('\n');
         const std::size_t length = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
-        parseLogLineExact(log.substr(0, length), fields);
+        parseLogLineReference(log.substr(0, length), fields);
         log.remove_prefix(length);
         char* end = formatFixed3Reference(fields.leadingValue, row);
         *end++ = ' ';

@@ -23,7 +23,7 @@ bool sameFile(const struct stat& status, const struct stat& otherStatus)
     return status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino;
 }
 
-// Whether two descriptors lead to the same file, by whatever names.
+// Whether two file descriptors lead to the same file, by whatever names.
 bool sameFile(int fd, int otherFd)
 {
     struct stat status {};
@@ -85,6 +85,7 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
         LineReader log(logFd);
         OutputSink table(tableFd, echoFd);
         SentenceFields fields;
+        TypedLine typed; // the line's two values as typed, when the fast parser read them
         for (;;) {
             // A log that is a pipe or a terminal can make the next read wait
             // for the sender: the lines converted so far go out before that.
@@ -95,12 +96,12 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
             if (!readNextLine(log, line)) {
                 break;
             }
-            parseLogLine(line, fields);
+            parseLogLine(line, fields, typed);
             char* const tableLine = reserveBytes(table, kMaxTableLineLength);
             if (table.failed) {
                 return ConversionEnd::WriteFailed;
             }
-            const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, tableLine);
+            const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, tableLine);
             commitBytes(table, length);
         }
         // The table must be safely out before the end is announced.
@@ -129,7 +130,7 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         if (streams.output < 0) {
             // Standard output may be the table that another run writes.
             if (!stdoutIsLog && !isFileNamed(STDOUT_FILENO, table.path)) {
-                writeAll(STDOUT_FILENO, errorCreatingMessage(table.path));
+                writeAll(STDOUT_FILENO, errorMessage("creating", table.path));
             }
             return 1;
         }
@@ -152,10 +153,10 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         writeAll(STDOUT_FILENO, kEndOfLogMessage);
         break;
     case ConversionEnd::ReadFailed:
-        writeAll(STDOUT_FILENO, errorReadingMessage(inputName));
+        writeAll(STDOUT_FILENO, errorMessage("reading", inputName));
         break;
     case ConversionEnd::WriteFailed:
-        writeAll(STDOUT_FILENO, errorWritingMessage(table.path));
+        writeAll(STDOUT_FILENO, errorMessage("writing", table.path));
         break;
     case ConversionEnd::Stopped:
         // The process ends by the signal; that says it all.

@@ -1,19 +1,36 @@
 #pragma once
 
 #include "sentence_fields.h"
+#include "typed_line.h"
 
 #include <string_view>
+
+// A log line as read: no line feed but, possibly, one at its very end. A NUL
+// byte ends the text of the line. Fields the pattern "%lf %s %2d%2d%6lf"
+// does not reach keep their values; secondsOfDay is recomputed every time.
 
 // Turns every ',' into ' ' up to the first line feed or the terminator.
 void replaceFieldSeparators(char* text);
 
-// Parses one log line as read into `fields`: the line holds no line feed
-// but, possibly, one at its very end. A NUL byte ends the text of the line.
-// Fields the pattern does not reach keep their values; secondsOfDay is
-// recomputed every time.
-void parseLogLine(std::string_view line, SentenceFields& fields);
+// The common shapes of a line, exactly as the C library's sscanf reads
+// them. Returns false, leaving `fields` untouched, for anything else.
+// `typed` gets the table line's two values as typed, where they are plain
+// decimals; both are marked invalid first.
+bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed);
 
-// The same through the C library's sscanf alone, with "%lf %s %2d%2d%6lf":
-// the definition of what a line means, and the path for every line the fast
-// scanner is unsure of.
-void parseLogLineExact(std::string_view line, SentenceFields& fields);
+// Through the C library's sscanf alone: the definition of what a line
+// means, and the path for every line the fast parser declines.
+void parseLogLineReference(std::string_view line, SentenceFields& fields);
+
+inline void parseLogLine(std::string_view line, SentenceFields& fields, TypedLine& typed)
+{
+    if (!parseLogLineFast(line, fields, typed)) {
+        parseLogLineReference(line, fields);
+    }
+}
+
+inline void parseLogLine(std::string_view line, SentenceFields& fields)
+{
+    TypedLine unused;
+    parseLogLine(line, fields, unused);
+}

@@ -30,7 +30,7 @@ void keepStandardStreamsOpen()
     }
 }
 
-// A folder opens for reading on this platform, but it is no log.
+// A directory opens for reading on this platform, but it is no log.
 int openLog(const char* path)
 {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -64,7 +64,7 @@ int main(int argc, char* argv[])
     ConversionStreams streams;
     streams.input = openLog(logPath);
     if (streams.input < 0) {
-        writeAll(STDOUT_FILENO, errorOpeningMessage(logPath));
+        writeAll(STDOUT_FILENO, errorMessage("opening", logPath));
         return 1;
     }
 
@@ -75,6 +75,6 @@ int main(int argc, char* argv[])
     }
     ::close(streams.input);
     endByStopSignal();
-    // 1 on success too: scripts written for this tool expect it.
+    // The exit status is always 1; the last message tells success from failure.
     return 1;
 }

@@ -8,7 +8,7 @@
 // A buffered writer of table rows to a file descriptor that remembers its
 // first failure and then drops whatever it is given. A refused write (full
 // disk, size limit) is cut back to the last whole row it wrote. Each block
-// can also be echoed, as far as it went out, to a second descriptor whose
+// can also be echoed, as far as it went out, to a second file descriptor whose
 // failures are ignored; that echo gives up when a stop signal comes.
 struct OutputSink {
     static constexpr std::size_t kBufferSize = std::size_t{256} << 10;

@@ -1,25 +1,62 @@
 #pragma once
 
+#include "typed_line.h"
+
 #include <cstddef>
 
-// Room to give formatFixed3 for one value: -1.8e308 written whole with 3
-// decimals, plus a few bytes it may scribble past a short field.
+// Writes `value` with three decimals, right-aligned in kFieldWidth
+// characters (wider if it needs to be), the way "%12.3f" lays it out.
+// Rounding works on the value's 17-significant-digit decimal form: a fourth
+// decimal of 5 or more rounds the magnitude up; digits past the 17th are
+// zeros. Non-finite values read as printf writes them. Each writer returns
+// the end of what it wrote (at most kMaxFixedValueLength - 4 characters, no
+// terminator); `out` must have room for kMaxFixedValueLength.
+
+inline constexpr int kFieldWidth = 12;
+// -1.8e308 written whole with 3 decimals, plus room a writer may scribble
+// on past a short field.
 inline constexpr std::size_t kMaxFixedValueLength = 320;
 // Two values, the space between them and the line feed.
 inline constexpr std::size_t kMaxTableLineLength = 2 * kMaxFixedValueLength + 2;
 
-// Writes `value` with three decimals, right-aligned in 12 characters (wider
-// if it needs to be), the way "%12.3f" lays it out. Rounding works on the
-// value's 17-significant-digit decimal form: a fourth decimal of 5 or more
-// rounds the magnitude up; digits past the 17th are zeros. Non-finite
-// values read as printf writes them. Returns the end of what was written
-// (at most kMaxFixedValueLength - 4 characters, no terminator); `out` must
-// have room for kMaxFixedValueLength.
-char* formatFixed3(double value, char* out);
+// Integer arithmetic on the binary value. Returns null, having written
+// nothing that counts, for a value it declines.
+char* formatFixed3Fast(double value, char* out);
 
-// The same rule, spelled out on the digits of snprintf's "%.16e": slow, and
-// the reference that formatFixed3 must always agree with.
+// The rule spelled out on the digits of snprintf's "%.16e": slow, and the
+// definition that formatFixed3Fast must always agree with.
 char* formatFixed3Reference(double value, char* out);
 
-// "%12.3f %12.3f\n" under the rounding rule above. Returns its length.
-std::size_t formatTableLine(double leadingValue, double secondsOfDay, char* out);
+// The same text from the number's digits as typed, where they provably
+// give it; `typed` must be valid and `value` the double it stands for.
+// Returns null, having written nothing that counts, for a number it
+// declines.
+char* formatFixed3TypedFast(const TypedNumber& typed, char* out);
+
+inline char* formatFixed3(double value, char* out)
+{
+    char* const end = formatFixed3Fast(value, out);
+    return end != nullptr ? end : formatFixed3Reference(value, out);
+}
+
+inline char* formatFixed3(const TypedNumber& typed, double value, char* out)
+{
+    char* const end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
+    return end != nullptr ? end : formatFixed3(value, out);
+}
+
+// "%12.3f %12.3f\n" under the rounding rule above, from the typed digits
+// where `typed` has them. Returns its length.
+inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, const TypedLine& typed, char* out)
+{
+    char* end = formatFixed3(typed.leadingValue, leadingValue, out);
+    *end++ = ' ';
+    end = formatFixed3(typed.secondsOfDay, secondsOfDay, end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - out);
+}
+
+inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, char* out)
+{
+    return formatTableLine(leadingValue, secondsOfDay, TypedLine{}, out);
+}

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kFieldWidth = 12;
 constexpr int kSignificantDigits = 17;
 
 char* padAndCopy(std::string_view text, char* out)

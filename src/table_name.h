@@ -13,6 +13,6 @@ struct TableName {
 };
 
 // The table sits beside the log: the file name loses any leading dots and
-// everything from its next dot on, and gains the suffix. Folders stay as
+// everything from its next dot on, and gains the suffix. Directories stay as
 // typed, dots and all.
 TableName tableNameFor(std::string_view logPath);

@@ -1,7 +1,7 @@
 // The fast paths against the plain ones, over many generated inputs that
 // lean towards the cases where they could part ways.
-#include "fast_line_scanner.h"
 #include "log_line_parser.h"
+#include "sentence_fields_testing.h"
 #include "table_format.h"
 
 #include <gtest/gtest.h>
@@ -74,13 +74,43 @@ private:
         if (chance(20)) {
             return oneOf(kOdd);
         }
+        if (chance(30)) {
+            return trickyNumber();
+        }
         std::string number = chance(10) ? "-" : "";
         number += digits(1 + pick(11));
         if (chance(90)) {
             number += '.';
-            number += digits(pick(10));
+            number += digits(pick(13));
         }
         return number;
+    }
+
+    // Where a digit-string reader can slip: the point at every place of an
+    // eight-byte word, 16 to 20 digits, integers past 2^53, zeros in front,
+    // values below 1, and a character behind that could continue the number.
+    std::string trickyNumber()
+    {
+        static const char* const kSigns[] = {"", "", "", "-", "+"};
+        static const char* const kFollowers[] = {"", "", "", "e", "E5", "x", "p1", ".", ".5", "e-", "i", "n", "5"};
+        static const char* const kBig[] = {"9007199254740992", "9007199254740993", "9007199254740991.5",
+                                           "18446744073709551615", "18446744073709551616", "99999999999999999999"};
+        std::string number = oneOf(kSigns);
+        switch (pick(4)) {
+        case 0:
+            number += oneOf(kBig);
+            break;
+        case 1: // zeros in front, or below 1
+            number += std::string(pick(12), '0') + (chance(50) ? "" : digits(1 + pick(4))) + "." + digits(pick(18));
+            break;
+        default:
+            number += digits(1 + pick(19));
+            if (chance(85)) {
+                number += '.' + digits(pick(20 - std::min<std::size_t>(number.size(), 19)));
+            }
+            break;
+        }
+        return number + oneOf(kFollowers);
     }
 
     std::string separator()
@@ -107,6 +137,15 @@ private:
         if (chance(25)) {
             return oneOf(kOdd);
         }
+        if (chance(20)) { // the six-character width of the seconds against every shape
+            static const char* const kSigns[] = {"", "", "-", "+"};
+            static const char* const kFollowers[] = {"", ",", " ", "e", "x", ".", "5", "\r"};
+            std::string time = digits(4) + oneOf(kSigns) + digits(pick(4));
+            if (chance(70)) {
+                time += '.' + digits(pick(8));
+            }
+            return time + oneOf(kFollowers);
+        }
         std::string time = digits(6);
         if (chance(85)) {
             time += '.';
@@ -125,44 +164,139 @@ private:
     std::mt19937_64 random_;
 };
 
-SentenceFields randomRecord(std::mt19937_64& random)
+// Lines of the common shape whose numbers sit where rounding on the typed
+// digits could part from rounding the binary value: exact halves in the
+// fourth decimal (with zeros after), 16 and 17 significant digits, the 2^33
+// edge, carries through nines, zeros in front, values below 1, signs, and
+// seconds of every width.
+class TypedLineGenerator {
+public:
+    explicit TypedLineGenerator(std::uint64_t seed) : random_(seed) {}
+
+    std::string next()
+    {
+        std::string line = leadingNumber();
+        line += pick(4) == 0 ? " " : ",";
+        line += "$GPZDA,";
+        line += timeField();
+        line += pick(2) == 0 ? ",15,12,2026,00,00*6A\r\n" : "\n";
+        return line;
+    }
+
+private:
+    std::size_t pick(std::size_t n) { return random_() % n; }
+
+    std::string digits(std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + pick(10));
+        }
+        return text;
+    }
+
+    std::string fraction()
+    {
+        switch (pick(6)) {
+        case 0: // an exact half, maybe with zeros after it
+            return digits(3).append("5").append(pick(3), '0');
+        case 1: // nines that carry
+            return std::string(pick(4), '9').append(digits(pick(4)));
+        case 2:
+            return digits(3).append("4").append(pick(3), '9');
+        default:
+            return digits(pick(9));
+        }
+    }
+
+    std::string leadingNumber()
+    {
+        static const char* const kSigns[] = {"", "", "", "", "-", "+"};
+        static const char* const kWholes[] = {"8589934591", "8589934592", "8589934593", "4294967296", "0",
+                                              "00", "007", "9999999999", "999", "1"};
+        std::string number = kSigns[pick(std::size(kSigns))];
+        if (pick(3) == 0) {
+            number += kWholes[pick(std::size(kWholes))];
+        } else {
+            number += std::to_string(1 + pick(99));
+            number += digits(pick(13));
+        }
+        if (pick(8) != 0) {
+            number += '.';
+            number += fraction();
+        }
+        return number;
+    }
+
+    std::string timeField()
+    {
+        static const char* const kSeconds[] = {"59.999", "59.9995", "5.9995", "1.2345", "1.2355", "0.0005",
+                                               "00.000", "9.9996", "99",     "7",      "123456", "-1.5",
+                                               "+1.5",   "59.",    "0.0004", "5.00050"};
+        std::string time = pick(10) == 0 ? "-123" : digits(4);
+        if (pick(3) == 0) {
+            return time.append(kSeconds[pick(std::size(kSeconds))]);
+        }
+        time += digits(2);
+        if (pick(5) != 0) {
+            time += '.';
+            time += digits(pick(5));
+        }
+        return time;
+    }
+
+    std::mt19937_64 random_;
+};
+
+// How many lines took the fast parser, and how many of those had their
+// leading number written from the typed digits.
+struct FastPathCounts {
+    std::size_t parsed = 0;
+    std::size_t typed = 0;
+};
+
+// Each generated line through the fast parser and through the reference,
+// counting the fast paths' lines in the same pass: the records must agree
+// bit for bit, and the table line written from the typed digits must be
+// the one the reference formatter writes.
+template <typename Generator>
+void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
 {
-    SentenceFields fields;
-    fields.leadingValue = static_cast<double>(random() % 100000) / 7.0;
-    std::snprintf(fields.tag, sizeof fields.tag, "$OLD%u", static_cast<unsigned>(random() % 100));
-    fields.hours = static_cast<std::int32_t>(random() % 24);
-    fields.minutes = static_cast<std::int32_t>(random() % 60);
-    fields.seconds = static_cast<double>(random() % 60000) / 1000.0;
-    fields.secondsOfDay = -1.0;
-    return fields;
+    const std::size_t count = sampleCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string line = generator.next();
+        SentenceFields fast = previousRecord();
+        SentenceFields reference = previousRecord();
+        TypedLine typed;
+        // parseLogLine's dispatch, spelled out to count the fast path's lines.
+        if (parseLogLineFast(line, fast, typed)) {
+            ++counts.parsed;
+        } else {
+            parseLogLineReference(line, fast);
+        }
+        parseLogLineReference(line, reference);
+        ASSERT_TRUE(sameRecord(fast, reference)) << "line: \"" << line << "\"";
+        ASSERT_EQ(tableLine(fast, typed), referenceTableLine(reference)) << "line: \"" << line << "\"";
+        char text[kMaxFixedValueLength];
+        counts.typed += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1 : 0;
+    }
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool sameRecord(const SentenceFields& a, const SentenceFields& b)
-{
-    return sameBits(a.leadingValue, b.leadingValue) && std::strcmp(a.tag, b.tag) == 0 && a.hours == b.hours &&
-           a.minutes == b.minutes && sameBits(a.seconds, b.seconds) && sameBits(a.secondsOfDay, b.secondsOfDay);
-}
-
+// The comparisons prove little if the fast paths are seldom taken.
 TEST(Differential, FastParseAgreesWithSscanf)
 {
     LineGenerator generator(20261215);
-    std::mt19937_64 random(7);
-    const std::size_t count = sampleCount();
-    std::size_t fastHits = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string line = generator.next();
-        const SentenceFields before = randomRecord(random);
-        SentenceFields fast = before;
-        SentenceFields exact = before;
-        fastHits += scanLogLineFast(line, fast) ? 1 : 0;
-        parseLogLine(line, fast);
-        parseLogLineExact(line, exact);
-        ASSERT_TRUE(sameRecord(fast, exact)) << "line: \"" << line << "\"";
-    }
-    // The comparison proves little if the fast path is seldom taken.
-    EXPECT_GT(fastHits, count / 3);
+    FastPathCounts counts;
+    expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.parsed, sampleCount() / 3);
+}
+
+TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
+{
+    TypedLineGenerator generator(33);
+    FastPathCounts counts;
+    expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.typed, sampleCount() / 2);
 }
 
 class ValueGenerator {
@@ -172,7 +306,7 @@ public:
     double next()
     {
         double value = 0.0;
-        switch (random_() % 9) {
+        switch (random_() % 10) {
         case 0: { // any bit pattern: every exponent, subnormals, inf and nan
             const std::uint64_t bits = random_();
             std::memcpy(&value, &bits, sizeof value);
@@ -198,9 +332,14 @@ public:
         case 7:
             value = nudge(static_cast<double>(random_() % 10000000000000ULL) / 1000.0 + 0.0005);
             break;
+        case 8: // the binary exponents where the fast path begins and ends
+            value = nudge(std::ldexp(1.0 + static_cast<double>(random_() % 1000) / 1000.0,
+                                     static_cast<int>(random_() % 60) - 14));
+            break;
         default: { // zeros, the smallest and largest, and the edges of the fast path
             static const double kSpecial[] = {0.0, 5e-324, 2.2250738585072014e-308, 1e-4, 5e-5, 0x1p-28, 0x1p-20,
-                                              1e13, 9999999999999.9995, 0x1p53, 1.7976931348623157e308};
+                                              1e13, 9999999999999.9995, 9999999999999.999, 0x1p44, 0x1p-11, 0x1p-12, 0x1p53,
+                                              1.7976931348623157e308};
             value = nudge(kSpecial[random_() % std::size(kSpecial)]);
             break;
         }

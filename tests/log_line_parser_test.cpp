@@ -1,9 +1,9 @@
 #include "log_line_parser.h"
+#include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -17,26 +17,6 @@ struct ParseCase {
     int minutes;
     double seconds;
 };
-
-// What the line before left in the record; a case that does not reach a
-// field expects these.
-constexpr double kPrevLeading = 7.0;
-constexpr const char* kPrevTag = "$PREV";
-constexpr int kPrevHours = 1;
-constexpr int kPrevMinutes = 2;
-constexpr double kPrevSeconds = 3.5;
-
-SentenceFields previousRecord()
-{
-    SentenceFields fields;
-    fields.leadingValue = kPrevLeading;
-    std::snprintf(fields.tag, sizeof fields.tag, "%s", kPrevTag);
-    fields.hours = kPrevHours;
-    fields.minutes = kPrevMinutes;
-    fields.seconds = kPrevSeconds;
-    fields.secondsOfDay = 3723.5;
-    return fields;
-}
 
 const ParseCase kCases[] = {
     {"zda_with_crlf", "1734.25,$GPZDA,123456.78,15,12,2026,00,00*6A\r\n", 1734.25, "$GPZDA", 12, 34, 56.78},
@@ -85,7 +65,7 @@ TEST(LogLineParser, TableOfLines)
     for (const ParseCase& c : kCases) {
         SCOPED_TRACE(c.name);
         expectCase(c, parseLogLine);
-        expectCase(c, parseLogLineExact);
+        expectCase(c, parseLogLineReference);
     }
 }
 

@@ -340,11 +340,11 @@ TEST(LongLineSummary, ParsesLikeSscanfOnTheWholeLine)
         ASSERT_LE(shortText.size(), LongLineSummary::kCapacity);
 
         SentenceFields expected = previousRecord();
-        parseLogLineExact(line + "\n", expected);
+        parseLogLineReference(line + "\n", expected);
         SentenceFields viaSummary = previousRecord();
         parseLogLine(shortText, viaSummary);
         SentenceFields viaSummaryExact = previousRecord();
-        parseLogLineExact(shortText, viaSummaryExact);
+        parseLogLineReference(shortText, viaSummaryExact);
         ASSERT_TRUE(sameFields(viaSummary, expected))
             << "line " << i << ": " << excerpt(line) << "\nsummary: " << excerpt(std::string(shortText));
         ASSERT_TRUE(sameFields(viaSummaryExact, expected)) << "line " << i << ": " << excerpt(line);
@@ -390,7 +390,7 @@ TEST(LongLineSummary, BlankRunOfAnyLengthActsAsOneBlank)
     };
     for (const std::string& line : lines) {
         SentenceFields expected = previousRecord();
-        parseLogLineExact(line, expected);
+        parseLogLineReference(line, expected);
         for (int round = 0; round < 200; ++round) {
             std::string varied;
             for (std::size_t i = 0; i < line.size(); ++i) {
@@ -405,7 +405,7 @@ TEST(LongLineSummary, BlankRunOfAnyLengthActsAsOneBlank)
                 }
             }
             SentenceFields actual = previousRecord();
-            parseLogLineExact(varied, actual);
+            parseLogLineReference(varied, actual);
             ASSERT_TRUE(sameFields(actual, expected)) << line << " as " << excerpt(varied);
         }
     }

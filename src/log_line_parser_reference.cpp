@@ -1,7 +1,6 @@
 #include "log_line_parser.h"
 
-#include "fast_line_scanner.h"
-
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,7 +14,7 @@ void replaceFieldSeparators(char* text)
     }
 }
 
-void parseLogLineExact(std::string_view line, SentenceFields& fields)
+void parseLogLineReference(std::string_view line, SentenceFields& fields)
 {
     // Reused between lines: a log of long lines must not allocate per line.
     thread_local std::string workCopy;
@@ -54,11 +53,4 @@ void parseLogLineExact(std::string_view line, SentenceFields& fields)
         fields.seconds = seconds;
     }
     fields.secondsOfDay = computeSecondsOfDay(fields);
-}
-
-void parseLogLine(std::string_view line, SentenceFields& fields)
-{
-    if (!scanLogLineFast(line, fields)) {
-        parseLogLineExact(line, fields);
-    }
 }
