@@ -1,4 +1,5 @@
 #include "table_format.h"
+#include "wide_multiply.h"
 
 #include <algorithm>
 #include <bit>
@@ -9,8 +10,7 @@ namespace {
 
 constexpr int kFieldWidth = 12;
 
-// GCC and Clang both have it; __extension__ keeps -Wpedantic quiet.
-__extension__ typedef unsigned __int128 u128;
+using u128 = Uint128;
 
 constexpr std::uint64_t kPowersOfTen[] = {
     1ULL,           10ULL,           100ULL,           1000ULL,           10000ULL,
@@ -127,7 +127,7 @@ bool tryFormatFixed3Fast(double value, char*& out)
     const u128 distance = one - remainder; // below the next multiple of 10^-4
     // Half a unit of the 17th digit is at most half a 10^-4 step, so only a
     // value in the upper half of its step can be that close.
-    if (remainder != 0 && distance < one / 2) {
+    if (remainder != 0 && distance < (one >> 1)) {
         const int integerDigits = countDigits(tenThousandths) - 4; // -3 .. 13
         // Is the distance below half a unit of the 17th digit?
         const u128 twiceDistanceInUnits = distance * 2 * kPowersOfTen[13 - integerDigits];
