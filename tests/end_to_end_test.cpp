@@ -311,6 +311,9 @@ TEST_F(EndToEnd, LineLongerThanMemoryIsAReadFailure)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
 #endif
+#if defined(NMEACLOCK_TOOL_EMULATED)
+    GTEST_SKIP() << "the emulator's own memory counts against the limit";
+#endif
     const std::string before = "1,$GPZDA,000001\n";
     {
         std::ofstream out(dir.file("huge.log"), std::ios::binary);
