@@ -20,6 +20,7 @@ struct Uint128Portable {
 
     constexpr Uint128Portable() = default;
     // Implicit, as an integer promotion would be.
+    // cppcheck-suppress noExplicitConstructor
     constexpr Uint128Portable(std::uint64_t value) : low(value) {}
     constexpr Uint128Portable(std::uint64_t highHalf, std::uint64_t lowHalf) : high(highHalf), low(lowHalf) {}
 

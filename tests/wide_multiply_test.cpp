@@ -20,7 +20,7 @@ static_assert(wideMultiplyPortable(0x123456789ABCDEF0u, 0x0FEDCBA987654321u) ==
 static_assert(Uint128Portable{0, kMax} + 1 == Uint128Portable{1, 0});
 static_assert(Uint128Portable{1, 0} - 1 == Uint128Portable{0, kMax});
 static_assert(Uint128Portable{0} - 1 == Uint128Portable{kMax, kMax});
-static_assert((Uint128Portable{1} << 127) >> 127 == Uint128Portable{1});
+static_assert(((Uint128Portable{1} << 127) >> 127) == Uint128Portable{1});
 static_assert((Uint128Portable{1} << 64) == Uint128Portable{1, 0});
 static_assert((Uint128Portable{kMax, 0} >> 1) == Uint128Portable{kMax >> 1, std::uint64_t{1} << 63});
 static_assert(Uint128Portable{1, 0} > Uint128Portable{0, kMax});

@@ -6,14 +6,14 @@
 #   tests/cross/run.sh [ARCH...]     ARCH: i686 (default), s390x (default), aarch64
 # Needs qemu-user, libgtest-dev and g++-ARCH-linux-gnu (Debian's name for
 # i686 is g++-i686-linux-gnu). NMEACLOCK_DIFFERENTIAL_COUNT sets the
-# differential tests' sample count, 100000 by default here: emulation is
-# slow. LINES sets the generated log's length (200000).
+# differential tests' sample count (a million, about 35 s an architecture
+# under emulation); LINES the generated log's length (200000); NATIVE_BUILD
+# an existing native build folder to take the tool from.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 architectures=("$@")
 ((${#architectures[@]} > 0)) || architectures=(i686 s390x)
-export NMEACLOCK_DIFFERENTIAL_COUNT=${NMEACLOCK_DIFFERENTIAL_COUNT:-100000}
 lines=${LINES:-200000}
 
 for arch in "${architectures[@]}"; do
@@ -25,8 +25,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # The native tool and a generated log to compare with.
-cmake -S . -B build-cross-native -DNMEACLOCK_TESTS=OFF >/dev/null
-cmake --build build-cross-native -j2 --target nmeaclock >/dev/null
+native=${NATIVE_BUILD:-build-cross-native}
+[[ -f $native/CMakeCache.txt ]] || cmake -S . -B "$native" -DNMEACLOCK_TESTS=OFF >/dev/null
+cmake --build "$native" -j2 --target nmeaclock >/dev/null
 "${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_log" bench/generate_log.cpp
 "$work/generate_log" "$lines" "$work/generated.log"
 logs=(examples/sample.log "$work/generated.log")
@@ -49,16 +50,18 @@ for arch in "${architectures[@]}"; do
     cmake -S . -B "$build" --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" -DNMEACLOCK_WERROR=ON \
         -DNMEACLOCK_GTEST_SOURCE=/usr/src/googletest >/dev/null
     cmake --build "$build" -j2
-    printf '\n=== %s: tests under qemu-user (%s differential samples)\n' "$arch" "$NMEACLOCK_DIFFERENTIAL_COUNT"
+    printf '\n=== %s: tests under qemu-user\n' "$arch"
     ctest --test-dir "$build" --output-on-failure -j2
     printf '\n=== %s: tables against the native build\n' "$arch"
+    table_lines=0
     for log in "${logs[@]}"; do
         rm -rf "$work/native" "$work/$arch"
-        convert "$root/build-cross-native/nmeaclock" "$log" "$work/native"
+        convert "$root/$native/nmeaclock" "$log" "$work/native"
         convert "$root/$build/tests/nmeaclock-emulated" "$log" "$work/$arch"
-        cmp "$work/native/log.zdapc" "$work/$arch/log.zdapc"
-        cmp "$work/native/stdout" "$work/$arch/stdout"
-        echo "$arch: $(wc -l <"$work/native/log.zdapc") table lines identical: $log"
+        cmp "$work/native/log.zdapc" "$work/$arch/log.zdapc" || { echo "table differs: $log" >&2; exit 1; }
+        cmp "$work/native/stdout" "$work/$arch/stdout" || { echo "output differs: $log" >&2; exit 1; }
+        table_lines=$((table_lines + $(wc -l <"$work/native/log.zdapc")))
     done
+    echo "$arch: tables and output identical for ${#logs[@]} logs, $table_lines table lines"
     echo "$arch: passed in $((SECONDS - start)) s"
 done
