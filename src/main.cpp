@@ -30,6 +30,9 @@ void keepStandardStreamsOpen()
     }
 }
 
+// Without it a 32-bit build cannot even open a log over 2 GiB.
+static_assert(sizeof(off_t) == 8, "build with -D_FILE_OFFSET_BITS=64");
+
 // A directory opens for reading on this platform, but it is no log.
 int openLog(const char* path)
 {

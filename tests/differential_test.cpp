@@ -20,7 +20,7 @@ namespace {
 std::size_t sampleCount()
 {
     const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
-    return text != nullptr ? std::strtoull(text, nullptr, 10) : 1'000'000;
+    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
 }
 
 class LineGenerator {
@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : random_() % n; }
+    std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
     bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
     template <std::size_t N>
     const char* oneOf(const char* const (&options)[N])

@@ -25,8 +25,9 @@ const std::string kEnd = "End Of NMEA File reached";
 
 // Keeps a run that would take all memory from taking the machine's; the
 // tool's own peak is far below it. AddressSanitizer needs more address
-// space than any such limit, and its shadow memory dwarfs the tool's own.
-#if defined(__SANITIZE_ADDRESS__)
+// space than any such limit, and its shadow memory dwarfs the tool's own;
+// so does an emulator's.
+#if defined(__SANITIZE_ADDRESS__) || defined(NMEACLOCK_TOOL_EMULATED)
 constexpr rlim_t kSafetyLimit = RLIM_INFINITY;
 #else
 constexpr rlim_t kSafetyLimit = rlim_t{256} << 20;
@@ -34,7 +35,7 @@ constexpr rlim_t kSafetyLimit = rlim_t{256} << 20;
 
 void expectSmallMemory(const RunResult& result, const std::string& what)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(NMEACLOCK_TOOL_EMULATED)
     (void)result;
     (void)what;
 #else
@@ -379,6 +380,12 @@ TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
 
 TEST_F(EndToEnd, LineLongerThanMemoryConverts)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
+#endif
+#if defined(NMEACLOCK_TOOL_EMULATED)
+    GTEST_SKIP() << "the emulator's own memory counts against the limit";
+#endif
     const std::string before = "1,$GPZDA,000001\n";
     {
         std::ofstream out(dir.file("huge.log"), std::ios::binary);

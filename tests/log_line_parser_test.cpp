@@ -34,6 +34,8 @@ const ParseCase kCases[] = {
     {"sign_counts_in_width", "5 $G -12345\n", 5.0, "$G", -1, 23, 45.0},
     {"whitespace_inside_time", "5 $G 12 34 56.5\n", 5.0, "$G", 12, 34, 56.5},
     {"exponent_in_number", "1e5 $G 123456\n", 100000.0, "$G", 12, 34, 56.0},
+    // Rounded twice (to 64 bits, then to 53) by an x87 unit at full precision.
+    {"quotient_rounded_once", "12041.487752 $G 123456\n", 12041.487752, "$G", 12, 34, 56.0},
     {"hex_number_and_inf_seconds", "0x1p3 $G 1234inf\n", 8.0, "$G", 12, 34, INFINITY},
     {"partial_number_leaves_the_rest_as_tag", "100ergs $X 123456.7\n", 100.0, "rgs", kPrevHours, kPrevMinutes, kPrevSeconds},
     {"no_final_line_feed", "3,$GPZDA,040506.5", 3.0, "$GPZDA", 4, 5, 6.5},
