@@ -184,7 +184,7 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return random_() % n; }
+    std::size_t pick(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
 
     std::string digits(std::size_t count)
     {

@@ -25,7 +25,7 @@ namespace {
 std::size_t lineCount()
 {
     const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
-    return text != nullptr ? std::max<std::size_t>(200, std::strtoull(text, nullptr, 10) / 500) : 1500;
+    return text != nullptr ? std::max<std::size_t>(200, static_cast<std::size_t>(std::strtoull(text, nullptr, 10) / 500)) : 1500;
 }
 
 SentenceFields previousRecord()
@@ -177,7 +177,7 @@ private:
     {
         std::uniform_int_distribution<std::uint64_t> bitsOf(0, 0x7feffffffffffffeULL);
         double low = 0;
-        const std::uint64_t bits = chance(30) ? pick(1ULL << 52) : bitsOf(random_);
+        const std::uint64_t bits = chance(30) ? random_() % (1ULL << 52) : bitsOf(random_);
         std::memcpy(&low, &bits, sizeof low);
         const double high = std::nextafter(low, std::numeric_limits<double>::infinity());
         const long double middle = (static_cast<long double>(low) + high) / 2;
@@ -398,7 +398,7 @@ TEST(LongLineSummary, BlankRunOfAnyLengthActsAsOneBlank)
                 if (!blank) {
                     varied += line[i];
                 } else if (i == 0 || (line[i - 1] != ' ' && line[i - 1] != ',')) {
-                    const std::size_t n = 1 + random() % (round % 10 == 0 ? 100000 : 5);
+                    const auto n = static_cast<std::size_t>(1 + random() % (round % 10 == 0 ? 100000 : 5));
                     for (std::size_t k = 0; k < n; ++k) {
                         varied += kBlanks[random() % sizeof kBlanks];
                     }
