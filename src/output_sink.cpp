@@ -2,22 +2,40 @@
 
 #include "stop_signals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
+// Whether a write to `fd` can wait for a reader: a pipe, a socket or a
+// terminal; files and /dev/null never make a writer wait.
+bool writeMayWait(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || ::isatty(fd) == 1);
+}
+
 // The bytes of `bytes` that went out. Anything but the table
-// (`yieldToStop`) gives up when a stop signal has come and the write was
-// interrupted or would wait: the table must still get its rows.
+// (`yieldToStop`) gives up when a stop signal has come: the table must
+// still get its rows. Where a write could wait for a reader, it waits in
+// waitForDescriptor instead, which a stop signal always ends, and then
+// writes at most PIPE_BUF bytes, which a writable pipe takes at once.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
+    const bool waitFirst = yieldToStop && writeMayWait(fd);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (waitFirst && !waitForDescriptor(fd, POLLOUT)) {
+            break;
+        }
+        const std::size_t chunk = waitFirst ? std::min<std::size_t>(bytes.size() - done, PIPE_BUF) : bytes.size() - done;
+        const ssize_t written = ::write(fd, bytes.data() + done, chunk);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;
@@ -30,13 +48,9 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
         if (yieldToStop && stopSignal() != 0) {
             break;
         }
-        if (wouldBlock) {
-            if (yieldToStop) {
-                (void)waitForDescriptor(fd, POLLOUT);
-            } else {
-                pollfd descriptor{fd, POLLOUT, 0};
-                (void)::poll(&descriptor, 1, -1);
-            }
+        if (wouldBlock && !waitFirst) {
+            pollfd descriptor{fd, POLLOUT, 0};
+            (void)::poll(&descriptor, 1, -1);
         }
     }
     return done;

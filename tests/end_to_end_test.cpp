@@ -622,6 +622,34 @@ TEST_F(EndToEnd, StopSignalLeavesWholeRowsAndEndsByThatSignal)
     EXPECT_GT(stopped, 0);
 }
 
+// A reader of standard output that stalls (a pager, say) must not keep a
+// stop signal from ending the tool.
+TEST_F(EndToEnd, StopSignalEndsAWriteToAStalledReader)
+{
+    writeFile(dir.file("stall.log"), std::string(200000, '\n')); // far more than a pipe holds
+    ToolProcess tool = startTool(dir.path.string(), {"stall.log"});
+    EXPECT_EQ(readOutput(tool, 26), "       0.000        0.000\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the pipe fills, the tool waits
+    ::kill(tool.pid, SIGTERM);
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 1000 && !ended; ++i) {
+        ended = ::waitpid(tool.pid, &status, WNOHANG) == tool.pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) {
+        ::kill(tool.pid, SIGKILL);
+        ::waitpid(tool.pid, &status, 0);
+    }
+    ::close(tool.out);
+    ::close(tool.err);
+    EXPECT_TRUE(ended) << "still writing to the stalled reader 10 s after SIGTERM";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    const std::string table = readFile(dir.file("stall.zdapc"));
+    EXPECT_EQ(table.size() % 26, 0U);
+    EXPECT_GT(table.size(), 0U);
+}
+
 // A read that waits for a pipe ends at a stop signal at once; a signal that
 // was ignored when the tool started stays ignored.
 TEST_F(EndToEnd, StopSignalEndsAWaitingReadUnlessIgnoredAtStart)
