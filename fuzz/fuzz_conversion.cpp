@@ -3,7 +3,7 @@
 // by line through sscanf and the reference formatter.
 #include "conversion_pass.h"
 #include "log_line_parser.h"
-#include "table_format.h"
+#include "sentence_fields_testing.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -17,17 +17,12 @@ std::string referenceTable(std::string_view log)
 {
     std::string table;
     SentenceFields fields;
-    char row[kMaxTableLineLength];
     while (!log.empty()) {
         const std::size_t lineFeed = log.find('\n');
         const std::size_t length = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
         parseLogLineReference(log.substr(0, length), fields);
         log.remove_prefix(length);
-        char* end = formatFixed3Reference(fields.leadingValue, row);
-        *end++ = ' ';
-        end = formatFixed3Reference(fields.secondsOfDay, end);
-        *end++ = '\n';
-        table.append(row, end);
+        table += referenceTableLine(fields);
     }
     return table;
 }

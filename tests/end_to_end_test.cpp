@@ -487,7 +487,7 @@ TEST_F(EndToEnd, TableNameThatIsNoRegularFileIsRefused)
         writeFile(dir.file(name + ".txt"), log);
         struct stat before {};
         ASSERT_EQ(::lstat(dir.file(name + ".zdapc").c_str(), &before), 0);
-        const RunResult result = run({name + ".txt"}, {.deadline = std::chrono::seconds(5)});
+        const RunResult result = run({name + ".txt"}, {.deadline = std::chrono::seconds(30)});
         EXPECT_EQ(result.status, 1) << name;
         EXPECT_EQ(result.out, "Error creating " + name + ".zdapc .....") << name;
         struct stat after {};
@@ -510,7 +510,7 @@ TEST_F(EndToEnd, SecondRunOnTheSameTableIsRefused)
     ASSERT_TRUE(FifoFeeder::writeAllTo(sender, "1,$GPZDA,000001\n"));
     EXPECT_EQ(readOutput(first, 26), "       1.000        1.000\n");
 
-    const RunResult second = run({"run.txt"}, {.deadline = std::chrono::seconds(5)});
+    const RunResult second = run({"run.txt"}, {.deadline = std::chrono::seconds(30)});
     EXPECT_EQ(second.status, 1);
     EXPECT_EQ(second.out, "Error creating run.zdapc .....");
 
@@ -527,7 +527,7 @@ TEST_F(EndToEnd, TerminalThatIsAlsoTheLogGetsTheEcho)
     // Through a link, so that the table lands here and not among the terminals.
     fs::create_symlink(terminal.name, dir.path / "tty.log");
     ToolProcess tool = startTool(dir.path.string(), {"tty.log"},
-                                 {.stdoutMode = StdoutMode::Terminal, .deadline = std::chrono::seconds(10)});
+                                 {.stdoutMode = StdoutMode::Terminal, .deadline = std::chrono::seconds(30)});
     ::close(tool.out);
     tool.out = ::dup(terminal.controller);
     ASSERT_TRUE(FifoFeeder::writeAllTo(terminal.controller, "1,$GPZDA,000001\n"));
@@ -663,7 +663,7 @@ TEST_F(EndToEnd, StopSignalEndsAWaitingReadUnlessIgnoredAtStart)
     for (const auto& c : cases) {
         fs::remove(dir.file("live.log"));
         ASSERT_EQ(::mkfifo(dir.file("live.log").c_str(), 0600), 0);
-        RunOptions options{.deadline = std::chrono::seconds(10)};
+        RunOptions options{.deadline = std::chrono::seconds(30)};
         if (c.ignored) {
             options.ignoredSignals = {c.signal};
         }

@@ -6,6 +6,8 @@
 #include "log_line_parser.h"
 #include "long_line_summary.h"
 
+#include "sentence_fields_testing.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,24 +30,9 @@ std::size_t lineCount()
     return text != nullptr ? std::max<std::size_t>(200, static_cast<std::size_t>(std::strtoull(text, nullptr, 10) / 500)) : 1500;
 }
 
-SentenceFields previousRecord()
-{
-    SentenceFields fields;
-    fields.leadingValue = -7.25;
-    std::snprintf(fields.tag, sizeof fields.tag, "%s", "$PREV");
-    fields.hours = 1;
-    fields.minutes = 2;
-    fields.seconds = 3.5;
-    fields.secondsOfDay = 3723.5;
-    return fields;
-}
-
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
 ::testing::AssertionResult sameFields(const SentenceFields& a, const SentenceFields& b)
 {
-    if (sameBits(a.leadingValue, b.leadingValue) && std::strcmp(a.tag, b.tag) == 0 && a.hours == b.hours &&
-        a.minutes == b.minutes && sameBits(a.seconds, b.seconds) && sameBits(a.secondsOfDay, b.secondsOfDay)) {
+    if (sameRecord(a, b)) {
         return ::testing::AssertionSuccess();
     }
     char text[512];
@@ -337,7 +324,7 @@ TEST(LongLineSummary, ParsesLikeSscanfOnTheWholeLine)
     for (std::size_t i = 0; i < count; ++i) {
         const std::string line = generator.next();
         const std::string_view shortText = summarize(*summary, line, chunking);
-        ASSERT_LE(shortText.size(), LongLineSummary::kCapacity);
+        ASSERT_LT(shortText.size(), LongLineSummary::kCapacity);
 
         SentenceFields expected = previousRecord();
         parseLogLineReference(line + "\n", expected);

@@ -64,7 +64,8 @@ for entry in "${cases[@]}"; do
         fail "$name: set_aside=$set_aside, more than the $outliers outliers, $slow late rows and 1%"
     [[ $(head -c 8 "$picture" 2>/dev/null | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] ||
         fail "$name: no PNG written"
-    [[ $name != long ]] || within "$seconds" 0 60 || fail "$name: took $seconds s, over a minute"
+    # A million rows take 20 to 40 s here; the bound leaves room for a loaded CI machine.
+    [[ $name != long ]] || within "$seconds" 0 180 || fail "$name: took $seconds s, over three minutes"
 done
 
 # Too few rows for a line: a message on standard error, nothing on standard
