@@ -5,77 +5,15 @@
 #include "messages.h"
 #include "output_sink.h"
 #include "table_format.h"
+#include "table_file.h"
 #include "table_name.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <new>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 int firstPass = 1;
-
-bool sameFile(const struct stat& status, const struct stat& otherStatus)
-{
-    return status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino;
-}
-
-// Whether two file descriptors lead to the same file, by whatever names.
-bool sameFile(int fd, int otherFd)
-{
-    struct stat status {};
-    struct stat otherStatus {};
-    return ::fstat(fd, &status) == 0 && ::fstat(otherFd, &otherStatus) == 0 && sameFile(status, otherStatus);
-}
-
-// Whether `fd` is the file that `path` names itself, not through a link.
-bool isFileNamed(int fd, const std::string& path)
-{
-    struct stat status {};
-    struct stat named {};
-    return ::fstat(fd, &status) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(status, named);
-}
-
-// False only if another run holds the table: a file system without locks
-// must not make the table impossible to write.
-bool lockForWriting(int fd)
-{
-    return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
-}
-
-bool clearNonBlocking(int fd)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags != -1 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-// Creates or empties the table: only a regular file reached by its own name
-// (no link followed, nothing of other kinds opened, a FIFO's open never
-// waited for), never the log itself (a hard link), and only while no other
-// run holds it. Nothing is emptied before all that is known; the lock is
-// held until the table is closed. -1 when it cannot be had.
-int createTableFile(const std::string& path, int logFd)
-{
-    struct stat named {};
-    if (::lstat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
-        return -1;
-    }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd < 0) {
-        return -1;
-    }
-    struct stat tableStatus {};
-    const bool usable = ::fstat(fd, &tableStatus) == 0 && S_ISREG(tableStatus.st_mode) && !sameFile(fd, logFd) &&
-                        lockForWriting(fd) && ::ftruncate(fd, 0) == 0 && clearNonBlocking(fd);
-    if (!usable) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 } // namespace
 
