@@ -84,7 +84,7 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
     try {
         LineReader log(logFd);
         OutputSink table(tableFd, echoFd);
-        SentenceFields fields;
+        ConversionState state;
         for (;;) {
             // A log that is a pipe or a terminal can make the next read wait
             // for the sender: the lines converted so far go out before that.
@@ -99,7 +99,7 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
             if (table.failed) {
                 return ConversionEnd::WriteFailed;
             }
-            commitBytes(table, convertLine(line, fields, row));
+            commitBytes(table, convertLine(line, state, row));
         }
         // The table must be safely out before the end is announced.
         if (!flushSink(table)) {

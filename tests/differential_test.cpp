@@ -410,25 +410,30 @@ private:
     std::mt19937_64 random_;
 };
 
-// The whole line conversion against sscanf and the reference formatter:
-// the record bit for bit and the row byte for byte. Returns how many lines
-// took the dominant shape's path.
+// The whole line conversion against sscanf and the reference formatter,
+// line after line with the record carried over (a line of the dominant
+// shape leaves its record to be filled later): every row byte for byte and
+// the record, once filled, bit for bit. Returns how many lines took the
+// dominant shape's path.
 template <typename Generator>
 std::size_t expectConversionAgrees(Generator& generator)
 {
     std::size_t fastLines = 0;
+    ConversionState state;
+    state.fields = previousRecord();
+    SentenceFields reference = previousRecord();
     const std::size_t count = sampleCount();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string line = generator.next();
-        SentenceFields fast = previousRecord();
-        SentenceFields reference = previousRecord();
         char fastRow[kMaxTableLineLength];
         char referenceRow[kMaxTableLineLength];
-        SentenceFields probe = previousRecord();
+        ConversionState probe = state;
         fastLines += convertTimeLineFast(line, probe, fastRow) != 0 ? 1 : 0;
-        const std::string fastText(fastRow, convertLine(line, fast, fastRow));
+        const std::string fastText(fastRow, convertLine(line, state, fastRow));
         const std::string referenceText(referenceRow, convertLineReference(line, reference, referenceRow));
-        EXPECT_TRUE(sameRecord(fast, reference)) << "line: \"" << line << "\"";
+        ConversionState settled = state;
+        settleFields(settled);
+        EXPECT_TRUE(sameRecord(settled.fields, reference)) << "line: \"" << line << "\"";
         EXPECT_EQ(fastText, referenceText) << "line: \"" << line << "\"";
         if (::testing::Test::HasFailure()) {
             return fastLines;
