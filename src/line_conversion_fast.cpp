@@ -2,15 +2,18 @@
 //
 // Precondition: none; any bytes may come. It accepts only a line of at
 // least kTimeLineBytes bytes that starts
-//     I.F S T S hhmmss.s E
+//     I.F S T S hhmmss.s E     or, as in GSV sentences,
+//     I.F S T S h S m S ss E    which "%2d%2d%6lf" reads as three counts
 // I: 1 to 10 digits, the first not 0, below 2^33; F: 1 to 6 digits;
 // S: one ',' or ' '; T: '$' and at most six more characters, none of them
 // a separator, a control character or NUL; hhmmss: six digits; s: 1 to 3
-// digits; E: ',', ' ', '*', '\r' or '\n'. The rest of the line is not read.
+// digits; h, m: one digit each; ss: one or two digits; E: ',', ' ', '*',
+// '\r' or '\n'. The rest of the line is not read.
 // Guarantee: when it returns non-zero, `row` is what convertLineReference
 // writes, and the record, once settled, what parseLogLineReference stores:
-// - I.F and ss.s are plain decimals ended by a character that cannot
-//   continue them, ss.s within the six characters of "%6lf"; each value is
+// - I.F, ss.s and ss are plain decimals ended by a character that cannot
+//   continue them, ss.s within the six characters of "%6lf"; h and m end at
+//   a separator, inside the two characters of "%2d"; each value is
 //   its digits over 10^decimals, both exact doubles, so the one division
 //   rounds as strtod does (as in the general fast parser);
 // - the leading value is written from its typed digits under
@@ -34,6 +37,7 @@ namespace {
 // The shape lies in the first 41 bytes at most (18 for I.F S, 8 for T S,
 // then 15 from hhmmss up to the last byte of the word that holds s), so
 // every eight-byte load below stays inside them.
+// h S m S ss E needs 12 bytes from h.
 static_assert(kTimeLineBytes == 18 + 8 + 15);
 
 constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
@@ -75,12 +79,14 @@ bool tenDigitsBelowTypedLimit(const char* text)
     return text[8] < '9' || (text[8] == '9' && text[9] < '2');
 }
 
-// Where the parts of I.F S T S hhmmss.s E lie.
+// Where the parts of the line lie.
 struct TimeLineShape {
     int integerDigits;
     int fractionDigits;
     int tagLength;
-    int secondsFractionDigits;
+    bool counts;               // h S m S ss, not hhmmss.s
+    int secondsFractionDigits; // of hhmmss.s
+    int countSecondsDigits;    // of h S m S ss
 };
 
 int tagOffset(const TimeLineShape& shape) { return shape.integerDigits + shape.fractionDigits + 2; }
@@ -94,6 +100,32 @@ int readTag(const char* text)
     }
     const int length = firstSeparatorCandidate(loadEightChars(text));
     return (length < 8 && isFieldSeparator(text[length])) ? length : 0;
+}
+
+// hhmmss.s E at `time`.
+bool findClockTime(const char* time, TimeLineShape& shape)
+{
+    const std::uint64_t word = loadEightChars(time);
+    if (leadingDigitCount(word) != 6 || byteAt(word, 6) != '.') {
+        return false;
+    }
+    shape.secondsFractionDigits = leadingDigitCount(loadEightChars(time + 7));
+    return shape.secondsFractionDigits > 0 && shape.secondsFractionDigits <= 3 &&
+           endsSeconds(time[7 + shape.secondsFractionDigits]);
+}
+
+constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+
+// h S m S ss E at `time`.
+bool findCountsTime(const char* time, TimeLineShape& shape)
+{
+    if (!isDigit(time[0]) || !isFieldSeparator(time[1]) || !isDigit(time[2]) || !isFieldSeparator(time[3])) {
+        return false;
+    }
+    shape.counts = true;
+    shape.countSecondsDigits = leadingDigitCount(loadEightChars(time + 4));
+    return shape.countSecondsDigits > 0 && shape.countSecondsDigits <= 2 &&
+           endsSeconds(time[4 + shape.countSecondsDigits]);
 }
 
 // Checks the shape on the first kTimeLineBytes bytes of `text`.
@@ -121,13 +153,8 @@ bool findTimeLine(const char* text, TimeLineShape& shape)
         return false;
     }
     const char* const time = text + timeOffset(shape);
-    const std::uint64_t word = loadEightChars(time);
-    if (leadingDigitCount(word) != 6 || byteAt(word, 6) != '.') {
-        return false;
-    }
-    shape.secondsFractionDigits = leadingDigitCount(loadEightChars(time + 7));
-    return shape.secondsFractionDigits > 0 && shape.secondsFractionDigits <= 3 &&
-           endsSeconds(time[7 + shape.secondsFractionDigits]);
+    shape.counts = false;
+    return findClockTime(time, shape) || findCountsTime(time, shape);
 }
 
 // The value of `count` (1 to 8) digits at `text`.
@@ -154,6 +181,13 @@ void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields&
     fields.leadingValue = timestampValue(text, shape);
     std::memcpy(fields.tag, tag, 8);
     fields.tag[shape.tagLength] = '\0';
+    if (shape.counts) {
+        fields.hours = time[0] - '0';
+        fields.minutes = time[2] - '0';
+        fields.seconds = static_cast<double>(digitsValue(time + 4, shape.countSecondsDigits));
+        fields.secondsOfDay = computeSecondsOfDay(fields);
+        return;
+    }
     fields.hours = static_cast<std::int32_t>(digitsValue(time, 2));
     fields.minutes = static_cast<std::int32_t>(digitsValue(time + 2, 2));
     const std::uint64_t secondsDigits =
@@ -203,7 +237,7 @@ char* writeTypedTimestamp(const char* text, const TimeLineShape& shape, char* ou
 }
 
 // hours * 3600 + minutes * 60 + seconds in thousandths, on the digits.
-char* writeSecondsOfDay(const char* time, int fractionDigits, char* out)
+std::uint64_t clockThousandths(const char* time, int fractionDigits)
 {
     const std::uint64_t word = loadEightChars(time);
     // The decimals, zeros added to three.
@@ -212,8 +246,20 @@ char* writeSecondsOfDay(const char* time, int fractionDigits, char* out)
     const std::uint64_t wholeSeconds = (digitAt(word, 0) * 10 + digitAt(word, 1)) * 3600 +
                                        (digitAt(word, 2) * 10 + digitAt(word, 3)) * 60 +
                                        digitAt(word, 4) * 10 + digitAt(word, 5);
-    const std::uint64_t thousandths =
-        wholeSeconds * 1000 + digitAt(decimals, 0) * 100 + digitAt(decimals, 1) * 10 + digitAt(decimals, 2);
+    return wholeSeconds * 1000 + digitAt(decimals, 0) * 100 + digitAt(decimals, 1) * 10 + digitAt(decimals, 2);
+}
+
+std::uint64_t countsThousandths(const char* time, int secondsDigits)
+{
+    const auto hours = static_cast<std::uint64_t>(time[0] - '0');
+    const auto minutes = static_cast<std::uint64_t>(time[2] - '0');
+    return (hours * 3600 + minutes * 60 + digitsValue(time + 4, secondsDigits)) * 1000;
+}
+
+char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, char* out)
+{
+    const std::uint64_t thousandths = shape.counts ? countsThousandths(time, shape.countSecondsDigits)
+                                                   : clockThousandths(time, shape.secondsFractionDigits);
     return writeFixedThousandths(false, thousandths, out);
 }
 
@@ -234,7 +280,7 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
         end = formatFixed3(timestampValue(text, shape), row);
     }
     *end++ = ' ';
-    end = writeSecondsOfDay(text + timeOffset(shape), shape.secondsFractionDigits, end);
+    end = writeSecondsOfDay(text + timeOffset(shape), shape, end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - row);
 }

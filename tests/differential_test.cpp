@@ -306,7 +306,8 @@ TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
 // a 4 with nines after), signs and characters that could continue a
 // number, every separator, tags of 0 to 9 characters with control
 // characters and NULs, seconds of 0 to 5 decimals ended by every kind of
-// character, and lines cut near the 41 bytes the shape may span.
+// character, counts as in GSV sentences where hhmmss would be, and lines
+// cut near the 41 bytes the shape may span.
 class TimeLineGenerator {
 public:
     explicit TimeLineGenerator(std::uint64_t seed) : random_(seed) {}
@@ -390,6 +391,15 @@ private:
     {
         static const char* const kEnds[] = {",", ",", ",", " ", "*", "\r", "\n", "e", "x", ".", "5",
                                             "\t", "\v", "", "-", "+", "i", "p"};
+        static const char* const kCountSeparators[] = {",", ",", ",", " ", "\t", ",,", "", "."};
+        if (oneIn(4)) { // as in GSV sentences: counts where hhmmss would be
+            std::string counts = digits(oneIn(8) ? pick(3) : 1);
+            counts += kCountSeparators[pick(std::size(kCountSeparators))];
+            counts += digits(oneIn(8) ? pick(3) : 1);
+            counts += kCountSeparators[pick(std::size(kCountSeparators))];
+            counts += digits(oneIn(4) ? pick(5) : 1 + pick(2));
+            return counts + (oneIn(2) ? "," : kEnds[pick(std::size(kEnds))]);
+        }
         std::string time = oneIn(10) ? digits(pick(6)) + kEnds[pick(std::size(kEnds))] + digits(pick(6))
                                      : digits(6);
         if (!oneIn(10)) {
