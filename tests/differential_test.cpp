@@ -380,7 +380,7 @@ private:
     std::string tag()
     {
         static const char* const kTags[] = {"$GPZDA", "$GNRMC", "$", "$GPZDAX", "$GPZDAXY", "$GPZDAXYZ", "GPZDA",
-                                            "$GP\x01" "DA", "$\x7F\x80\xFF", "$G*", "$1.5", "$GP\rDA"};
+                                            "$GP\001DA", "$\x7F\x80\xFF", "$G*", "$1.5", "$GP\rDA"};
         if (oneIn(30)) {
             return std::string("$GP\0DA", 6);
         }
