@@ -243,10 +243,11 @@ std::uint64_t clockThousandths(const char* time, int fractionDigits)
     // The decimals, zeros added to three.
     const std::uint64_t decimalsMask = (std::uint64_t{1} << (8 * fractionDigits)) - 1;
     const std::uint64_t decimals = (loadEightChars(time + 7) & decimalsMask) | (0x303030ULL & ~decimalsMask);
-    const std::uint64_t wholeSeconds = (digitAt(word, 0) * 10 + digitAt(word, 1)) * 3600 +
+    const std::uint32_t wholeSeconds = (digitAt(word, 0) * 10 + digitAt(word, 1)) * 3600 +
                                        (digitAt(word, 2) * 10 + digitAt(word, 3)) * 60 +
                                        digitAt(word, 4) * 10 + digitAt(word, 5);
-    return wholeSeconds * 1000 + digitAt(decimals, 0) * 100 + digitAt(decimals, 1) * 10 + digitAt(decimals, 2);
+    const std::uint32_t thousandths = digitAt(decimals, 0) * 100 + digitAt(decimals, 1) * 10 + digitAt(decimals, 2);
+    return std::uint64_t{wholeSeconds} * 1000 + thousandths;
 }
 
 std::uint64_t countsThousandths(const char* time, int secondsDigits)

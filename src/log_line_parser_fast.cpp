@@ -299,7 +299,7 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
     if (plainHoursAndMinutes && !typedSeconds.negative) {
         // hours * 3600 + minutes * 60 + seconds on the digits: at most
         // 362,340 + 999,999 with five decimals, far inside 64 bits.
-        const auto wholeMinutes = static_cast<std::uint64_t>(hours * 3600 + minutes * 60);
+        const auto wholeMinutes = static_cast<std::uint64_t>(hours) * 3600 + static_cast<std::uint64_t>(minutes) * 60;
         typed.secondsOfDay.valid = true;
         typed.secondsOfDay.negative = false;
         typed.secondsOfDay.digits = wholeMinutes * kPowersOfTen[typedSeconds.fractionDigits] + typedSeconds.digits;
