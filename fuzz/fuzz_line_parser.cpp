@@ -1,6 +1,7 @@
 // The line parser on arbitrary bytes must agree with the C library's sscanf,
 // and the table line written from its typed digits with the reference
-// formatter.
+// formatter; so must the line converter, row and record.
+#include "line_conversion.h"
 #include "log_line_parser.h"
 #include "sentence_fields_testing.h"
 
@@ -21,6 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parseLogLine(line, fast, typed);
     parseLogLineReference(line, reference);
     if (!sameRecord(fast, reference) || tableLine(fast, typed) != referenceTableLine(reference)) {
+        std::abort();
+    }
+
+    ConversionState state;
+    state.fields = previousRecord();
+    SentenceFields referenceFields = previousRecord();
+    char row[kMaxTableLineLength];
+    char referenceRow[kMaxTableLineLength];
+    const std::string_view converted(row, convertLine(line, state, row));
+    const std::string_view expected(referenceRow, convertLineReference(line, referenceFields, referenceRow));
+    settleFields(state);
+    if (converted != expected || !sameRecord(state.fields, referenceFields)) {
         std::abort();
     }
     return 0;

@@ -1,7 +1,7 @@
 #include "conversion_pass.h"
 
+#include "line_conversion.h"
 #include "line_reader.h"
-#include "log_line_parser.h"
 #include "messages.h"
 #include "output_sink.h"
 #include "table_format.h"
@@ -22,8 +22,7 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
     try {
         LineReader log(logFd);
         OutputSink table(tableFd, echoFd);
-        SentenceFields fields;
-        TypedLine typed; // the line's two values as typed, when the fast parser read them
+        ConversionState state;
         for (;;) {
             // A log that is a pipe or a terminal can make the next read wait
             // for the sender: the lines converted so far go out before that.
@@ -34,13 +33,11 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
             if (!readNextLine(log, line)) {
                 break;
             }
-            parseLogLine(line, fields, typed);
-            char* const tableLine = reserveBytes(table, kMaxTableLineLength);
+            char* const row = reserveBytes(table, kMaxTableLineLength);
             if (table.failed) {
                 return ConversionEnd::WriteFailed;
             }
-            const std::size_t length = formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, tableLine);
-            commitBytes(table, length);
+            commitBytes(table, convertLine(line, state, row));
         }
         // The table must be safely out before the end is announced.
         if (!flushSink(table)) {

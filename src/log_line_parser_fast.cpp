@@ -221,20 +221,6 @@ bool readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, 
     return readTwoCharInteger(c, hours) && readTwoCharInteger(c, minutes);
 }
 
-// Where in the word the first byte lies that is below '!' or is a comma:
-// every separator and the NUL are such bytes, and so are a few control
-// characters that a token may hold. 8 if there is none. The subtractions
-// can flag bytes after the first one wrongly, never before it.
-int firstSeparatorCandidate(std::uint64_t word)
-{
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    const std::uint64_t belowBang = (word - 0x21 * kOnes) & ~word & kHighBits;
-    const std::uint64_t commas = word ^ (0x2C * kOnes);
-    const std::uint64_t isComma = (commas - kOnes) & ~commas & kHighBits;
-    return std::countr_zero(belowBang | isComma) / 8;
-}
-
 // "%s": a run of characters up to the next separator or the NUL.
 std::string_view readToken(Cursor& c)
 {
@@ -313,7 +299,7 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
     if (plainHoursAndMinutes && !typedSeconds.negative) {
         // hours * 3600 + minutes * 60 + seconds on the digits: at most
         // 362,340 + 999,999 with five decimals, far inside 64 bits.
-        const auto wholeMinutes = static_cast<std::uint64_t>(hours * 3600 + minutes * 60);
+        const auto wholeMinutes = static_cast<std::uint64_t>(hours) * 3600 + static_cast<std::uint64_t>(minutes) * 60;
         typed.secondsOfDay.valid = true;
         typed.secondsOfDay.negative = false;
         typed.secondsOfDay.digits = wholeMinutes * kPowersOfTen[typedSeconds.fractionDigits] + typedSeconds.digits;

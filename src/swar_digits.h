@@ -68,3 +68,17 @@ inline std::uint64_t eightDigitsText(std::uint32_t n)
     lanes = quotients | ((lanes - quotients * 10) << 8);
     return lanes + 0x3030303030303030ULL;
 }
+
+// Where in the word the first byte lies that is below '!' or is a comma:
+// every separator and the NUL are such bytes, and so are a few control
+// characters that a token may hold. 8 if there is none. The subtractions
+// can flag bytes after the first one wrongly, never before it.
+inline int firstSeparatorCandidate(std::uint64_t word)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    const std::uint64_t belowBang = (word - 0x21 * kOnes) & ~word & kHighBits;
+    const std::uint64_t commas = word ^ (0x2C * kOnes);
+    const std::uint64_t isComma = (commas - kOnes) & ~commas & kHighBits;
+    return std::countr_zero(belowBang | isComma) / 8;
+}

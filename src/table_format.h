@@ -3,6 +3,7 @@
 #include "typed_line.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // Writes `value` with three decimals, right-aligned in kFieldWidth
 // characters (wider if it needs to be), the way "%12.3f" lays it out.
@@ -32,6 +33,11 @@ char* formatFixed3Reference(double value, char* out);
 // Returns null, having written nothing that counts, for a number it
 // declines.
 char* formatFixed3TypedFast(const TypedNumber& typed, char* out);
+
+// thousandths / 1000 exactly, with a '-' in front if `negative`: the
+// writer behind the fast paths, for values they have already rounded.
+// Precondition: thousandths < 10^16.
+char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out);
 
 inline char* formatFixed3(double value, char* out)
 {

@@ -90,11 +90,10 @@ char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char*
     return out + kFieldWidth;
 }
 
-// Writes `thousandths` / 1000 with the point and three decimals, a '-' in
-// front if `negative`, right-aligned in kFieldWidth. The sixteen digits are
-// laid out whole, the zeros in front become spaces, and one fixed-size copy
-// takes the field.
-// Precondition: thousandths < 10^16.
+} // namespace
+
+// The sixteen digits are laid out whole, the zeros in front become spaces,
+// and one fixed-size copy takes the field.
 char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 {
     if (thousandths < 100000000) {
@@ -131,8 +130,6 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     std::memcpy(out, staging + kNumberEnd - width, kCopied); // the caller leaves room past the field
     return out + width;
 }
-
-} // namespace
 
 // value = m * 2^-shift exactly. value * 10^4 = m * 10^4 * 2^-shift splits
 // into tenThousandths (the whole part) and remainder / 2^shift (an exact

@@ -1,5 +1,6 @@
 // The fast paths against the plain ones, over many generated inputs that
 // lean towards the cases where they could part ways.
+#include "line_conversion.h"
 #include "log_line_parser.h"
 #include "sentence_fields_testing.h"
 #include "table_format.h"
@@ -297,6 +298,168 @@ TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
     EXPECT_GT(counts.typed, sampleCount() / 2);
+}
+
+// Lines at and around the shape the line converter takes from its bytes
+// straight to the row: timestamps of 0 to 12 integer digits (zeros in
+// front, the 2^33 edge), 0 to 8 decimals (exact halves, nines that carry,
+// a 4 with nines after), signs and characters that could continue a
+// number, every separator, tags of 0 to 9 characters with control
+// characters and NULs, seconds of 0 to 5 decimals ended by every kind of
+// character, counts as in GSV sentences where hhmmss would be, and lines
+// cut near the 41 bytes the shape may span.
+class TimeLineGenerator {
+public:
+    explicit TimeLineGenerator(std::uint64_t seed) : random_(seed) {}
+
+    std::string next()
+    {
+        std::string line = timestamp() + separator() + tag() + separator() + timeOfDay() + rest();
+        if (pick(10) == 0) {
+            line.resize(pick(line.size() + 1));
+        }
+        line += kEndings[pick(std::size(kEndings))];
+        // A line as the reader hands it out: up to and including its first line feed.
+        return line.substr(0, line.find('\n') + 1 == 0 ? line.size() : line.find('\n') + 1);
+    }
+
+private:
+    static constexpr const char* kEndings[] = {"\n", "\r\n", ""};
+
+    std::size_t pick(std::size_t n) { return random_() % n; }
+    bool oneIn(std::size_t n) { return pick(n) == 0; }
+
+    std::string digits(std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + pick(10));
+        }
+        return text;
+    }
+
+    std::string fraction()
+    {
+        switch (pick(6)) {
+        case 0:
+            return digits(3).append("5").append(pick(4), '0');
+        case 1:
+            return digits(pick(4)).append(pick(5), '9');
+        case 2:
+            return digits(3).append("4").append(pick(4), '9');
+        default:
+            return digits(pick(9));
+        }
+    }
+
+    std::string timestamp()
+    {
+        static const char* const kWholes[] = {"8589934591", "8589934592", "4294967295", "9999999999", "1000000000",
+                                              "0",          "01",         "1",          "99999999",   "100000000"};
+        static const char* const kFollowers[] = {"e", "E1", "x", "p", ".", "5", "i", "n", "*", "\t", "\r"};
+        if (oneIn(2)) { // the usual shape
+            return static_cast<char>('1' + pick(9)) + digits(pick(10)) + '.' + fraction();
+        }
+        std::string number = oneIn(15) ? (oneIn(2) ? "-" : "+") : "";
+        number += oneIn(4) ? kWholes[pick(std::size(kWholes))] : digits(1 + pick(12));
+        if (!oneIn(15)) {
+            number += '.' + fraction();
+        }
+        if (oneIn(15)) {
+            number += kFollowers[pick(std::size(kFollowers))];
+        }
+        return number;
+    }
+
+    std::string separator()
+    {
+        static const char* const kOdd[] = {" ", "\t", ",,", "", ", ", "\v", "\r"};
+        return oneIn(8) ? kOdd[pick(std::size(kOdd))] : ",";
+    }
+
+    std::string tag()
+    {
+        static const char* const kTags[] = {"$GPZDA", "$GNRMC", "$", "$GPZDAX", "$GPZDAXY", "$GPZDAXYZ", "GPZDA",
+                                            "$GP\001DA", "$\x7F\x80\xFF", "$G*", "$1.5", "$GP\rDA"};
+        if (oneIn(30)) {
+            return std::string("$GP\0DA", 6);
+        }
+        return oneIn(2) ? "$GPZDA" : kTags[pick(std::size(kTags))];
+    }
+
+    std::string timeOfDay()
+    {
+        static const char* const kEnds[] = {",", ",", ",", " ", "*", "\r", "\n", "e", "x", ".", "5",
+                                            "\t", "\v", "", "-", "+", "i", "p"};
+        static const char* const kCountSeparators[] = {",", ",", ",", " ", "\t", ",,", "", "."};
+        if (oneIn(4)) { // as in GSV sentences: counts where hhmmss would be
+            std::string counts = digits(oneIn(8) ? pick(3) : 1);
+            counts += kCountSeparators[pick(std::size(kCountSeparators))];
+            counts += digits(oneIn(8) ? pick(3) : 1);
+            counts += kCountSeparators[pick(std::size(kCountSeparators))];
+            counts += digits(oneIn(4) ? pick(5) : 1 + pick(2));
+            return counts + (oneIn(2) ? "," : kEnds[pick(std::size(kEnds))]);
+        }
+        std::string time = oneIn(10) ? digits(pick(6)) + kEnds[pick(std::size(kEnds))] + digits(pick(6))
+                                     : digits(6);
+        if (!oneIn(10)) {
+            time += '.' + digits(oneIn(3) ? pick(6) : 1 + pick(3));
+        }
+        if (oneIn(30)) {
+            time.push_back('\0');
+        }
+        return time + (oneIn(2) ? "," : kEnds[pick(std::size(kEnds))]);
+    }
+
+    std::string rest()
+    {
+        static const char* const kRests[] = {"15,12,2026,00,00*6A", "", "A", "4807.038,N,01131.000,E,1,08*47"};
+        return kRests[pick(std::size(kRests))];
+    }
+
+    std::mt19937_64 random_;
+};
+
+// The whole line conversion against sscanf and the reference formatter,
+// line after line with the record carried over (a line of the dominant
+// shape leaves its record to be filled later): every row byte for byte and
+// the record, once filled, bit for bit. Returns how many lines took the
+// dominant shape's path.
+template <typename Generator>
+std::size_t expectConversionAgrees(Generator& generator)
+{
+    std::size_t fastLines = 0;
+    ConversionState state;
+    state.fields = previousRecord();
+    SentenceFields reference = previousRecord();
+    const std::size_t count = sampleCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string line = generator.next();
+        char fastRow[kMaxTableLineLength];
+        char referenceRow[kMaxTableLineLength];
+        ConversionState probe = state;
+        fastLines += convertTimeLineFast(line, probe, fastRow) != 0 ? 1 : 0;
+        const std::string fastText(fastRow, convertLine(line, state, fastRow));
+        const std::string referenceText(referenceRow, convertLineReference(line, reference, referenceRow));
+        ConversionState settled = state;
+        settleFields(settled);
+        EXPECT_TRUE(sameRecord(settled.fields, reference)) << "line: \"" << line << "\"";
+        EXPECT_EQ(fastText, referenceText) << "line: \"" << line << "\"";
+        if (::testing::Test::HasFailure()) {
+            return fastLines;
+        }
+    }
+    return fastLines;
+}
+
+TEST(Differential, LineConversionAgreesWithReference)
+{
+    TimeLineGenerator timeLines(1215);
+    EXPECT_GT(expectConversionAgrees(timeLines), sampleCount() / 20);
+    TypedLineGenerator typedLines(34);
+    expectConversionAgrees(typedLines);
+    LineGenerator lines(20261216);
+    expectConversionAgrees(lines);
 }
 
 class ValueGenerator {

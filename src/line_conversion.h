@@ -1,0 +1,54 @@
+#pragma once
+
+#include "log_line_parser.h"
+#include "sentence_fields.h"
+#include "table_format.h"
+
+#include <cstddef>
+#include <string_view>
+
+// One log line to its table row ("%12.3f %12.3f\n"), the record updated as
+// parseLogLine updates it. Each writer returns the row's length; `row` must
+// have room for kMaxTableLineLength.
+
+// The dominant shape of a line lies in its first kTimeLineBytes bytes.
+inline constexpr std::size_t kTimeLineBytes = 41;
+
+// The record carried from line to line. After a line of the dominant shape
+// the record is not filled at once: the line's first bytes are kept, and
+// settleFields fills the record from them when a later line needs it.
+struct ConversionState {
+    SentenceFields fields;
+    bool pending = false;
+    char pendingLine[kTimeLineBytes] = {};
+};
+
+// A line of the dominant shape (a PC timestamp, a '$' tag, hhmmss.s) from
+// its bytes straight to the row. Returns 0, leaving `state` untouched, for
+// any line it declines.
+std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
+
+// Fills the record from the kept line, if there is one.
+void settleFields(ConversionState& state);
+
+// The definition: sscanf and the plain formatter.
+inline std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row)
+{
+    parseLogLineReference(line, fields);
+    char* end = formatFixed3Reference(fields.leadingValue, row);
+    *end++ = ' ';
+    end = formatFixed3Reference(fields.secondsOfDay, end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - row);
+}
+
+inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
+{
+    if (const std::size_t length = convertTimeLineFast(line, state, row); length != 0) {
+        return length;
+    }
+    settleFields(state);
+    TypedLine typed;
+    parseLogLine(line, state.fields, typed);
+    return formatTableLine(state.fields.leadingValue, state.fields.secondsOfDay, typed, row);
+}
