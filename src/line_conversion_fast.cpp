@@ -1,6 +1,6 @@
 // convertTimeLineFast: the dominant line shape from its bytes to its row.
 //
-// Precondition: none; any bytes may come. It accepts only a line of at
+// Input: any bytes. Accepts only a line of at
 // least kTimeLineBytes bytes that starts
 //     I.F S T S hhmmss.s E     or, as in GSV sentences,
 //     I.F S T S h S m S ss E    which "%2d%2d%6lf" reads as three counts

@@ -1,14 +1,14 @@
 // parseLogLineFast: the line parser without the C library.
 //
-// Precondition: none; any bytes may come. It accepts a line of the shape
+// Input: any bytes. Accepts only a line of the shape
 //   [separators] [+-]digits[.digits] separators token separators time
 // where separators are commas and the C library's whitespace, the token is
 // not empty and the time field is two "%2d" integers (a sign counting as
 // one character) followed, after any separators, by [+-]digits[.digits] of
-// at most six characters.
-// Precondition for each number: at most 19 digits, their integer value at
-// most 2^53, and the number not followed (inside its width) by a character
-// the C library could read on with (an exponent, hex digits, a second '.').
+// at most six characters. Declines it unless each number has at most 19
+// digits, their integer value at most 2^53, and is not followed (inside its
+// width) by a character the C library could read on with (an exponent, hex
+// digits, a second '.').
 // Guarantee: when it returns true, `fields` holds exactly what sscanf with
 // "%lf %s %2d%2d%6lf" stores on the line with its commas made spaces, and
 // `typed` the leading number's digits and, when hours and minutes are four

@@ -2,9 +2,9 @@
 // integer arithmetic, from the binary value and from the typed digits.
 //
 // formatFixed3Fast
-// Precondition: `value` is zero, or finite and normal with
+// Accepts: `value` zero, or finite and normal with
 // 2^-11 <= |value| < 10^13 (binary exponent such that value = m * 2^-shift
-// with m < 2^53 and 9 <= shift <= 63). Anything else it declines.
+// with m < 2^53 and 9 <= shift <= 63); declines anything else.
 // Guarantee: when it returns non-null, the text written is exactly what
 // formatFixed3Reference writes; when it declines, nothing written counts.
 #include "swar_digits.h"
