@@ -24,9 +24,28 @@ std::size_t sampleCount()
     return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
 }
 
-class LineGenerator {
+// The random draws every generator below is made of.
+class RandomText {
+protected:
+    explicit RandomText(std::uint64_t seed) : random_(seed) {}
+
+    std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
+
+    std::string digits(std::size_t count)
+    {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) {
+            text += static_cast<char>('0' + pick(10));
+        }
+        return text;
+    }
+
+    std::mt19937_64 random_;
+};
+
+class LineGenerator : RandomText {
 public:
-    explicit LineGenerator(std::uint64_t seed) : random_(seed) {}
+    explicit LineGenerator(std::uint64_t seed) : RandomText(seed) {}
 
     std::string next()
     {
@@ -42,21 +61,11 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
     bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
     template <std::size_t N>
     const char* oneOf(const char* const (&options)[N])
     {
         return options[pick(N)];
-    }
-
-    std::string digits(std::size_t count)
-    {
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i) {
-            text += static_cast<char>('0' + pick(10));
-        }
-        return text;
     }
 
     char noiseCharacter()
@@ -162,7 +171,6 @@ private:
         return oneOf(kRests);
     }
 
-    std::mt19937_64 random_;
 };
 
 // Lines of the common shape whose numbers sit where rounding on the typed
@@ -170,9 +178,9 @@ private:
 // fourth decimal (with zeros after), 16 and 17 significant digits, the 2^33
 // edge, carries through nines, zeros in front, values below 1, signs, and
 // seconds of every width.
-class TypedLineGenerator {
+class TypedLineGenerator : RandomText {
 public:
-    explicit TypedLineGenerator(std::uint64_t seed) : random_(seed) {}
+    explicit TypedLineGenerator(std::uint64_t seed) : RandomText(seed) {}
 
     std::string next()
     {
@@ -185,16 +193,6 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return static_cast<std::size_t>(random_() % n); }
-
-    std::string digits(std::size_t count)
-    {
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i) {
-            text += static_cast<char>('0' + pick(10));
-        }
-        return text;
-    }
 
     std::string fraction()
     {
@@ -246,7 +244,6 @@ private:
         return time;
     }
 
-    std::mt19937_64 random_;
 };
 
 // How many lines took the fast parser, and how many of those had their
@@ -308,9 +305,9 @@ TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
 // characters and NULs, seconds of 0 to 5 decimals ended by every kind of
 // character, counts as in GSV sentences where hhmmss would be, and lines
 // cut near the 41 bytes the shape may span.
-class TimeLineGenerator {
+class TimeLineGenerator : RandomText {
 public:
-    explicit TimeLineGenerator(std::uint64_t seed) : random_(seed) {}
+    explicit TimeLineGenerator(std::uint64_t seed) : RandomText(seed) {}
 
     std::string next()
     {
@@ -326,17 +323,7 @@ public:
 private:
     static constexpr const char* kEndings[] = {"\n", "\r\n", ""};
 
-    std::size_t pick(std::size_t n) { return random_() % n; }
     bool oneIn(std::size_t n) { return pick(n) == 0; }
-
-    std::string digits(std::size_t count)
-    {
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i) {
-            text += static_cast<char>('0' + pick(10));
-        }
-        return text;
-    }
 
     std::string fraction()
     {
@@ -417,7 +404,6 @@ private:
         return kRests[pick(std::size(kRests))];
     }
 
-    std::mt19937_64 random_;
 };
 
 // The whole line conversion against sscanf and the reference formatter,
