@@ -32,15 +32,7 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 void settleFields(ConversionState& state);
 
 // The definition: sscanf and the plain formatter.
-inline std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row)
-{
-    parseLogLineReference(line, fields);
-    char* end = formatFixed3Reference(fields.leadingValue, row);
-    *end++ = ' ';
-    end = formatFixed3Reference(fields.secondsOfDay, end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - row);
-}
+std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);
 
 inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
 {
