@@ -247,7 +247,7 @@ std::uint64_t clockThousandths(const char* time, int fractionDigits)
                                        (digitAt(word, 2) * 10 + digitAt(word, 3)) * 60 +
                                        digitAt(word, 4) * 10 + digitAt(word, 5);
     const std::uint32_t thousandths = digitAt(decimals, 0) * 100 + digitAt(decimals, 1) * 10 + digitAt(decimals, 2);
-    return std::uint64_t{wholeSeconds} * 1000 + thousandths;
+    return static_cast<std::uint64_t>(wholeSeconds) * 1000 + thousandths;
 }
 
 std::uint64_t countsThousandths(const char* time, int secondsDigits)
