@@ -6,35 +6,69 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
 namespace {
 
-// Whether a write to `fd` can wait for a reader: a pipe, a socket or a
-// terminal; files and /dev/null never make a writer wait.
-bool writeMayWait(int fd)
+enum class WriteTarget {
+    NeverWaits, // a file, /dev/null
+    Pipe,
+    MayWait,    // a socket, a terminal
+};
+
+WriteTarget writeTarget(int fd)
 {
     struct stat status {};
-    return ::fstat(fd, &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode) || ::isatty(fd) == 1);
+    if (::fstat(fd, &status) != 0) {
+        return WriteTarget::NeverWaits; // the write itself will fail
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        return WriteTarget::Pipe;
+    }
+    return (S_ISSOCK(status.st_mode) || ::isatty(fd) == 1) ? WriteTarget::MayWait : WriteTarget::NeverWaits;
+}
+
+// Bytes that a pipe takes at once: its free space, less a page at each end,
+// since a partly read and a partly written page each hold a whole slot.
+// PIPE_BUF, which a writable pipe always takes, where that is not known.
+std::size_t pipeRoom(int fd)
+{
+#ifdef F_GETPIPE_SZ
+    int queued = 0;
+    const long capacity = ::fcntl(fd, F_GETPIPE_SZ);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    if (capacity > 0 && page > 0 && ::ioctl(fd, FIONREAD, &queued) == 0) {
+        const long room = capacity - queued - 2 * page;
+        if (room > PIPE_BUF) {
+            return static_cast<std::size_t>(room);
+        }
+    }
+#endif
+    return PIPE_BUF;
 }
 
 // The bytes of `bytes` that went out. Anything but the table
 // (`yieldToStop`) gives up when a stop signal has come: the table must
 // still get its rows. Where a write could wait for a reader, it waits in
 // waitForDescriptor instead, which a stop signal always ends, and then
-// writes at most PIPE_BUF bytes, which a writable pipe takes at once.
+// writes no more than the target takes at once.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
-    const bool waitFirst = yieldToStop && writeMayWait(fd);
+    const WriteTarget target = yieldToStop ? writeTarget(fd) : WriteTarget::NeverWaits;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        if (waitFirst && !waitForDescriptor(fd, POLLOUT)) {
-            break;
+        std::size_t chunk = bytes.size() - done;
+        if (target != WriteTarget::NeverWaits) {
+            if (!waitForDescriptor(fd, POLLOUT)) {
+                break;
+            }
+            chunk = std::min<std::size_t>(chunk, target == WriteTarget::Pipe ? pipeRoom(fd) : PIPE_BUF);
         }
-        const std::size_t chunk = waitFirst ? std::min<std::size_t>(bytes.size() - done, PIPE_BUF) : bytes.size() - done;
         const ssize_t written = ::write(fd, bytes.data() + done, chunk);
         if (written > 0) {
             done += static_cast<std::size_t>(written);
@@ -48,7 +82,7 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
         if (yieldToStop && stopSignal() != 0) {
             break;
         }
-        if (wouldBlock && !waitFirst) {
+        if (wouldBlock && target == WriteTarget::NeverWaits) {
             pollfd descriptor{fd, POLLOUT, 0};
             (void)::poll(&descriptor, 1, -1);
         }
