@@ -5,9 +5,5 @@
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row)
 {
     parseLogLineReference(line, fields);
-    char* end = formatFixed3Reference(fields.leadingValue, row);
-    *end++ = ' ';
-    end = formatFixed3Reference(fields.secondsOfDay, end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - row);
+    return formatTableLineReference(fields.leadingValue, fields.secondsOfDay, row);
 }

@@ -62,6 +62,9 @@ inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, con
     return static_cast<std::size_t>(end - out);
 }
 
+// The same line by the reference formatter alone.
+std::size_t formatTableLineReference(double leadingValue, double secondsOfDay, char* out);
+
 inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, char* out)
 {
     return formatTableLine(leadingValue, secondsOfDay, TypedLine{}, out);

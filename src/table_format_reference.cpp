@@ -72,3 +72,12 @@ char* formatFixed3Reference(double value, char* out)
     text.append(fixedDigits, integerLength, 3);
     return padAndCopy(text, out);
 }
+
+std::size_t formatTableLineReference(double leadingValue, double secondsOfDay, char* out)
+{
+    char* end = formatFixed3Reference(leadingValue, out);
+    *end++ = ' ';
+    end = formatFixed3Reference(secondsOfDay, end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - out);
+}

@@ -53,9 +53,5 @@ inline std::string tableLine(const SentenceFields& fields, const TypedLine& type
 inline std::string referenceTableLine(const SentenceFields& fields)
 {
     char line[kMaxTableLineLength];
-    char* end = formatFixed3Reference(fields.leadingValue, line);
-    *end++ = ' ';
-    end = formatFixed3Reference(fields.secondsOfDay, end);
-    *end++ = '\n';
-    return {line, end};
+    return {line, formatTableLineReference(fields.leadingValue, fields.secondsOfDay, line)};
 }
