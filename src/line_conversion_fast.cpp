@@ -18,44 +18,67 @@
 //   rounds as strtod does (as in the general fast parser);
 // - the leading value is written from its typed digits under
 //   formatFixed3TypedFast's proof (below 2^33, at most six decimals, no
-//   exact half); an exact half, or a raise of the third decimal that would
-//   carry, is written from the binary value instead;
+//   exact half); an exact half is decided on the exact binary value in
+//   integer arithmetic (exactHalfRoundsUp); a raise that carries is
+//   written from the digits' value;
 // - seconds of day has non-negative fields and at most three decimals, so
 //   the binary sum rounds to its sum on the digits exactly.
+// The digit runs are counted on one mask of the line's first bytes
+// (digit_mask.h).
 // The record is filled from the kept bytes by the same shape reading, so
 // it is the record the line would have given at once.
 // When it returns 0, `state` is untouched and `row` holds nothing.
 #include "line_conversion.h"
+#include "digit_mask.h"
 #include "swar_digits.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
 // The shape lies in the first 41 bytes at most (18 for I.F S, 8 for T S,
 // then 15 from hhmmss up to the last byte of the word that holds s), so
-// every eight-byte load below stays inside them.
-// h S m S ss E needs 12 bytes from h.
-static_assert(kTimeLineBytes == 18 + 8 + 15);
+// every eight-byte load below stays inside them, and the digit mask covers
+// them all. h S m S ss E needs 12 bytes from h.
+static_assert(kTimeLineBytes == 18 + 8 + 15 && kTimeLineBytes == kDigitMaskBytes);
 
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+// Up to 10^12 for exactHalfRoundsUp's 10^(17-k-f).
+constexpr std::uint64_t kPowersOfTen[] = {1,           10,           100,           1000,         10000,
+                                          100000,      1000000,      10000000,      100000000,    1000000000,
+                                          10000000000, 100000000000, 1000000000000};
 constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
 constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
 
-constexpr bool isFieldSeparator(char c) { return c == ',' || c == ' '; }
+// Sets of characters below 64, one bit each, tested without branches:
+// which separator a line has varies from line to line.
+constexpr std::uint64_t characterSet(std::initializer_list<char> characters)
+{
+    std::uint64_t set = 0;
+    for (const char c : characters) {
+        set |= std::uint64_t{1} << c;
+    }
+    return set;
+}
+
+constexpr bool inCharacterSet(std::uint64_t set, char c)
+{
+    const auto code = static_cast<unsigned char>(c);
+    return (code < 64) & (((set >> (code & 63)) & 1) != 0);
+}
+
+constexpr bool isFieldSeparator(char c) { return inCharacterSet(characterSet({',', ' '}), c); }
 
 // Characters that cannot continue a number and stop "%6lf" as they stop
 // the C library.
-constexpr bool endsSeconds(char c) { return c == ',' || c == ' ' || c == '*' || c == '\r' || c == '\n'; }
+constexpr bool endsSeconds(char c) { return inCharacterSet(characterSet({',', ' ', '*', '\r', '\n'}), c); }
 
-constexpr char byteAt(std::uint64_t word, int index) { return static_cast<char>(word >> (8 * index)); }
-
-constexpr std::uint32_t digitAt(std::uint64_t word, int index)
-{
-    return static_cast<std::uint32_t>(byteAt(word, index) - '0');
-}
+// The length of the run of digits that starts at byte `at` of the line,
+// read off its digit mask.
+int digitRunAt(std::uint64_t digits, int at) { return std::countr_zero(~digits >> at); }
 
 // Eight characters as one number in which the first is the most
 // significant: texts of equal length then compare as their numbers do.
@@ -102,47 +125,40 @@ int readTag(const char* text)
     return (length < 8 && isFieldSeparator(text[length])) ? length : 0;
 }
 
-// hhmmss.s E at `time`.
-bool findClockTime(const char* time, TimeLineShape& shape)
+// hhmmss.s E at byte `time` of the line.
+bool findClockTime(const char* text, std::uint64_t digits, int time, TimeLineShape& shape)
 {
-    const std::uint64_t word = loadEightChars(time);
-    if (leadingDigitCount(word) != 6 || byteAt(word, 6) != '.') {
+    if (((digits >> time) & 0x3F) != 0x3F || text[time + 6] != '.') {
         return false;
     }
-    shape.secondsFractionDigits = leadingDigitCount(loadEightChars(time + 7));
+    shape.secondsFractionDigits = digitRunAt(digits, time + 7);
     return shape.secondsFractionDigits > 0 && shape.secondsFractionDigits <= 3 &&
-           endsSeconds(time[7 + shape.secondsFractionDigits]);
+           endsSeconds(text[time + 7 + shape.secondsFractionDigits]);
 }
 
-constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
-
-// h S m S ss E at `time`.
-bool findCountsTime(const char* time, TimeLineShape& shape)
+// h S m S ss E at byte `time` of the line.
+bool findCountsTime(const char* text, std::uint64_t digits, int time, TimeLineShape& shape)
 {
-    if (!isDigit(time[0]) || !isFieldSeparator(time[1]) || !isDigit(time[2]) || !isFieldSeparator(time[3])) {
+    if (((digits >> time) & 0b101) != 0b101 || !isFieldSeparator(text[time + 1]) ||
+        !isFieldSeparator(text[time + 3])) {
         return false;
     }
     shape.counts = true;
-    shape.countSecondsDigits = leadingDigitCount(loadEightChars(time + 4));
+    shape.countSecondsDigits = digitRunAt(digits, time + 4);
     return shape.countSecondsDigits > 0 && shape.countSecondsDigits <= 2 &&
-           endsSeconds(time[4 + shape.countSecondsDigits]);
+           endsSeconds(text[time + 4 + shape.countSecondsDigits]);
 }
 
 // Checks the shape on the first kTimeLineBytes bytes of `text`.
 bool findTimeLine(const char* text, TimeLineShape& shape)
 {
-    int integerDigits = leadingDigitCount(loadEightChars(text));
-    if (integerDigits == 0 || text[0] == '0') {
-        return false;
-    }
-    if (integerDigits == 8) {
-        integerDigits += std::min(leadingDigitCount(loadEightChars(text + 8)), 3);
-    }
-    if (integerDigits > 10 || text[integerDigits] != '.' ||
+    const std::uint64_t digits = digitMaskFast(text);
+    const int integerDigits = digitRunAt(digits, 0);
+    if (integerDigits == 0 || integerDigits > 10 || text[0] == '0' || text[integerDigits] != '.' ||
         (integerDigits == 10 && !tenDigitsBelowTypedLimit(text))) {
         return false;
     }
-    const int fractionDigits = leadingDigitCount(loadEightChars(text + integerDigits + 1));
+    const int fractionDigits = digitRunAt(digits, integerDigits + 1);
     if (fractionDigits == 0 || fractionDigits > 6 || !isFieldSeparator(text[integerDigits + 1 + fractionDigits])) {
         return false;
     }
@@ -152,24 +168,34 @@ bool findTimeLine(const char* text, TimeLineShape& shape)
     if (shape.tagLength == 0) {
         return false;
     }
-    const char* const time = text + timeOffset(shape);
+    const int time = timeOffset(shape);
     shape.counts = false;
-    return findClockTime(time, shape) || findCountsTime(time, shape);
+    return findClockTime(text, digits, time, shape) || findCountsTime(text, digits, time, shape);
 }
 
 // The value of `count` (1 to 8) digits at `text`.
 std::uint64_t digitsValue(const char* text, int count) { return leadingDigitsValue(loadEightChars(text), count); }
 
-// I.F as the double strtod reads.
-double timestampValue(const char* text, const TimeLineShape& shape)
+std::uint64_t integerPart(const char* text, const TimeLineShape& shape)
 {
     const int integerDigits = shape.integerDigits;
-    const std::uint64_t integer = integerDigits <= 8 ? digitsValue(text, integerDigits)
-                                                     : digitsValue(text, 8) * kPowersOfTen[integerDigits - 8] +
-                                                           digitsValue(text + 8, integerDigits - 8);
-    const std::uint64_t digits =
-        integer * kPowersOfTen[shape.fractionDigits] + digitsValue(text + integerDigits + 1, shape.fractionDigits);
-    return static_cast<double>(digits) / kExactPowersOfTen[shape.fractionDigits];
+    return integerDigits <= 8 ? digitsValue(text, integerDigits)
+                              : digitsValue(text, 8) * kPowersOfTen[integerDigits - 8] +
+                                    digitsValue(text + 8, integerDigits - 8);
+}
+
+// All the digits of I.F as one integer: below 2^33 * 10^6 < 2^53.
+std::uint64_t timestampDigits(const char* text, const TimeLineShape& shape)
+{
+    return integerPart(text, shape) * kPowersOfTen[shape.fractionDigits] +
+           digitsValue(text + shape.integerDigits + 1, shape.fractionDigits);
+}
+
+// I.F as the double strtod reads: its digits over 10^decimals, both exact,
+// so the one division rounds as strtod does.
+double timestampValue(const char* text, const TimeLineShape& shape)
+{
+    return static_cast<double>(timestampDigits(text, shape)) / kExactPowersOfTen[shape.fractionDigits];
 }
 
 // The record parseLogLineReference fills from a line of the shape.
@@ -196,32 +222,55 @@ void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields&
     fields.secondsOfDay = computeSecondsOfDay(fields);
 }
 
-// The decimals of F past the third, as one number (0 to 999).
-std::uint32_t restPastThirdDecimal(std::uint64_t fractionWord, int fractionDigits)
+// I.F is an exact half: its last decimal is a 5 in the fourth place. The
+// double x that stands for it lies within half a unit in the last place of
+// it, above or below, and the reference raises the third decimal when x's
+// 17-significant-digit form is at least I.F, that is when
+//     x >= I.F - unit / 2,   unit = 10^(k-17)
+// for the k integer digits of I.F (k <= 10: I.F is a multiple of unit).
+// With x = m * 2^-s (20 <= s <= 52 for 1 <= x < 2^33) and N the digits of
+// I.F, the difference times 2 * 10^(17-k) * 2^s is an integer:
+//     2 * (m * 10^f - N * 2^s) * 10^(17-k-f) + 2^s.
+// m * 10^f - N * 2^s is x - I.F in units of 10^-f * 2^-s, at most 10^f / 2
+// in size, so 64-bit arithmetic that wraps gives it exactly, and the whole
+// stays within 10^16 + 2^52. It is never 0 (no tie): 17-k-f >= 1 puts a
+// factor 5 in the first term that 2^s lacks.
+bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
 {
-    std::uint32_t rest = 0;
-    for (int i = 3; i < fractionDigits; ++i) {
-        rest = rest * 10 + digitAt(fractionWord, i);
-    }
-    return rest;
+    const int fractionDigits = shape.fractionDigits;
+    const std::uint64_t digits = timestampDigits(text, shape);
+    const double value = static_cast<double>(digits) / kExactPowersOfTen[fractionDigits];
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int shift = 1075 - static_cast<int>(bits >> 52); // the sign bit is 0
+    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const auto difference = static_cast<std::int64_t>(m * kPowersOfTen[fractionDigits] - (digits << shift));
+    const auto scale = static_cast<std::int64_t>(kPowersOfTen[17 - shape.integerDigits - fractionDigits]);
+    return 2 * difference * scale + (std::int64_t{1} << shift) > 0;
 }
 
-// The leading number as typed, right-aligned with three decimals: I, the
-// point and F's first three decimals copied (zeros added), the last raised
-// when the rest is above half a step. Null for an exact half or a raise
-// that would carry: the typed digits do not decide those here.
-char* writeTypedTimestamp(const char* text, const TimeLineShape& shape, char* out)
+// Whether I.F, written with three decimals, has its third decimal raised.
+bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
+{
+    if (shape.fractionDigits <= 3) {
+        return false;
+    }
+    const int restDigits = shape.fractionDigits - 3;
+    const std::uint64_t rest = digitsValue(text + shape.integerDigits + 4, restDigits);
+    const std::uint64_t halfStep = kPowersOfTen[restDigits] / 2;
+    if (rest == halfStep) {
+        return exactHalfRoundsUp(text, shape);
+    }
+    return rest > halfStep;
+}
+
+// The leading number right-aligned with three decimals: I, the point and
+// F's first three decimals copied (zeros added), the last raised where the
+// rounding says so. A raise that carries is written from the digits'
+// value instead.
+char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
 {
     const int pointAt = shape.integerDigits;
-    bool roundUp = false;
-    if (shape.fractionDigits > 3) {
-        const auto halfStep = static_cast<std::uint32_t>(kPowersOfTen[shape.fractionDigits - 3] / 2);
-        const std::uint32_t rest = restPastThirdDecimal(loadEightChars(text + pointAt + 1), shape.fractionDigits);
-        if (rest == halfStep || (rest > halfStep && text[pointAt + 3] == '9')) {
-            return nullptr;
-        }
-        roundUp = rest > halfStep;
-    }
     const int length = pointAt + 4;
     char* const start = out + std::max(kFieldWidth - length, 0);
     std::memcpy(out, &kSpaces, 8);
@@ -230,38 +279,55 @@ char* writeTypedTimestamp(const char* text, const TimeLineShape& shape, char* ou
     for (int decimal = shape.fractionDigits; decimal < 3; ++decimal) {
         start[pointAt + 1 + decimal] = '0';
     }
-    if (roundUp) {
-        ++start[pointAt + 3];
+    // Half the lines round up, at random: added, not branched on.
+    const bool roundsUp = timestampRoundsUp(text, shape);
+    char& last = start[pointAt + 3];
+    if (roundsUp & (last == '9')) {
+        const std::uint64_t thousandths = integerPart(text, shape) * 1000 + digitsValue(text + pointAt + 1, 3);
+        return writeFixedThousandths(false, thousandths + 1, out);
     }
+    last = static_cast<char>(last + (roundsUp ? 1 : 0));
     return start + length;
 }
 
-// hours * 3600 + minutes * 60 + seconds in thousandths, on the digits.
-std::uint64_t clockThousandths(const char* time, int fractionDigits)
+// hours * 3600 + minutes * 60 + whole seconds, on the digits.
+std::uint32_t wholeSecondsOfDay(const char* time, const TimeLineShape& shape)
 {
+    if (shape.counts) {
+        const auto hours = static_cast<std::uint32_t>(time[0] - '0');
+        const auto minutes = static_cast<std::uint32_t>(time[2] - '0');
+        return hours * 3600 + minutes * 60 + static_cast<std::uint32_t>(digitsValue(time + 4, shape.countSecondsDigits));
+    }
     const std::uint64_t word = loadEightChars(time);
-    // The decimals, zeros added to three.
-    const std::uint64_t decimalsMask = (std::uint64_t{1} << (8 * fractionDigits)) - 1;
-    const std::uint64_t decimals = (loadEightChars(time + 7) & decimalsMask) | (0x303030ULL & ~decimalsMask);
-    const std::uint32_t wholeSeconds = (digitAt(word, 0) * 10 + digitAt(word, 1)) * 3600 +
-                                       (digitAt(word, 2) * 10 + digitAt(word, 3)) * 60 +
-                                       digitAt(word, 4) * 10 + digitAt(word, 5);
-    const std::uint32_t thousandths = digitAt(decimals, 0) * 100 + digitAt(decimals, 1) * 10 + digitAt(decimals, 2);
-    return static_cast<std::uint64_t>(wholeSeconds) * 1000 + thousandths;
+    const auto pair = [word](int at) { return static_cast<std::uint32_t>(leadingDigitsValue(word >> (8 * at), 2)); };
+    return pair(0) * 3600 + pair(2) * 60 + pair(4);
 }
 
-std::uint64_t countsThousandths(const char* time, int secondsDigits)
+// The three decimals of hhmmss.s, zeros added, in a word's low three bytes.
+std::uint64_t secondsDecimalsText(const char* time, const TimeLineShape& shape)
 {
-    const auto hours = static_cast<std::uint64_t>(time[0] - '0');
-    const auto minutes = static_cast<std::uint64_t>(time[2] - '0');
-    return (hours * 3600 + minutes * 60 + digitsValue(time + 4, secondsDigits)) * 1000;
+    if (shape.counts) {
+        return 0x303030;
+    }
+    const std::uint64_t typedMask = (std::uint64_t{1} << (8 * shape.secondsFractionDigits)) - 1;
+    return (loadEightChars(time + 7) & typedMask) | (0x303030 & ~typedMask);
 }
 
+// Seconds of day right-aligned with three decimals: the whole seconds
+// (below 10^8; the zeros in front made spaces, the last one kept), the point
+// and the decimals as typed. With fields that are non-negative and at most
+// three decimals, the binary sum is exactly this number.
 char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, char* out)
 {
-    const std::uint64_t thousandths = shape.counts ? countsThousandths(time, shape.countSecondsDigits)
-                                                   : clockThousandths(time, shape.secondsFractionDigits);
-    return writeFixedThousandths(false, thousandths, out);
+    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
+    constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL; // XOR turns '0' into ' '
+    const std::uint64_t whole = eightDigitsText(wholeSecondsOfDay(time, shape));
+    const int zerosInFront = std::min(std::countr_zero(whole ^ kEightZeros) / 8, 7);
+    const std::uint64_t spaces = kZeroToSpace & ((std::uint64_t{1} << (8 * zerosInFront)) - 1);
+    storeEightChars(whole ^ spaces, out);
+    storeEightChars((secondsDecimalsText(time, shape) << 8) | '.', out + 8); // the caller leaves room past the field
+    static_assert(kFieldWidth == 12);
+    return out + kFieldWidth;
 }
 
 } // namespace
@@ -276,10 +342,7 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
     std::memcpy(state.pendingLine, text, kTimeLineBytes);
     state.pending = true;
 
-    char* end = writeTypedTimestamp(text, shape, row);
-    if (end == nullptr) {
-        end = formatFixed3(timestampValue(text, shape), row);
-    }
+    char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
     end = writeSecondsOfDay(text + timeOffset(shape), shape, end);
     *end++ = '\n';

@@ -1,5 +1,6 @@
 // The fast paths against the plain ones, over many generated inputs that
 // lean towards the cases where they could part ways.
+#include "digit_mask.h"
 #include "line_conversion.h"
 #include "log_line_parser.h"
 #include "sentence_fields_testing.h"
@@ -295,6 +296,28 @@ TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
     EXPECT_GT(counts.typed, sampleCount() / 2);
+}
+
+// The digit mask, in the target's fast form and in the portable word-wise
+// form, against the byte-by-byte loop, on runs of bytes that lean towards
+// digits and their neighbours in the code table ('/', ':', and the same
+// with the top bit set).
+TEST(Differential, DigitMaskAgreesWithReference)
+{
+    static const unsigned char kNeighbours[] = {'/', ':', '0' | 0x80, '9' | 0x80, 0x00, 0xFF, '.', ','};
+    std::mt19937_64 random(41);
+    char text[kDigitMaskBytes];
+    for (std::size_t n = 0; n < sampleCount(); ++n) {
+        for (char& c : text) {
+            const auto draw = static_cast<unsigned>(random() % 20);
+            c = static_cast<char>(draw < 10   ? '0' + draw
+                                  : draw < 18 ? kNeighbours[draw - 10]
+                                              : static_cast<unsigned char>(random()));
+        }
+        const std::uint64_t expected = digitMaskReference(text);
+        ASSERT_EQ(digitMaskFast(text), expected) << std::string(text, sizeof text);
+        ASSERT_EQ(digitMaskSwar(text), expected) << std::string(text, sizeof text);
+    }
 }
 
 // Lines at and around the shape the line converter takes from its bytes
