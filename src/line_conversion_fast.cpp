@@ -255,9 +255,12 @@ bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
     if (shape.fractionDigits <= 3) {
         return false;
     }
+    // The decimals past the third against "5", "50" or "500", compared as
+    // text: digits of equal length compare as their numbers do.
     const int restDigits = shape.fractionDigits - 3;
-    const std::uint64_t rest = digitsValue(text + shape.integerDigits + 4, restDigits);
-    const std::uint64_t halfStep = kPowersOfTen[restDigits] / 2;
+    const int unusedBits = 64 - 8 * restDigits;
+    const std::uint64_t rest = __builtin_bswap64(loadEightChars(text + shape.integerDigits + 4)) >> unusedBits;
+    const std::uint64_t halfStep = textOrderKey("50000000") >> unusedBits;
     if (rest == halfStep) {
         return exactHalfRoundsUp(text, shape);
     }
@@ -298,9 +301,13 @@ std::uint32_t wholeSecondsOfDay(const char* time, const TimeLineShape& shape)
         const auto minutes = static_cast<std::uint32_t>(time[2] - '0');
         return hours * 3600 + minutes * 60 + static_cast<std::uint32_t>(digitsValue(time + 4, shape.countSecondsDigits));
     }
-    const std::uint64_t word = loadEightChars(time);
-    const auto pair = [word](int at) { return static_cast<std::uint32_t>(leadingDigitsValue(word >> (8 * at), 2)); };
-    return pair(0) * 3600 + pair(2) * 60 + pair(4);
+    // Each digit's value in its byte, then each byte plus ten times the one
+    // before: bytes 0, 2 and 4 hold hh, mm and ss (at most 99, no carries
+    // between them; what the bytes past ss get does not matter).
+    const std::uint64_t values = loadEightChars(time) ^ 0x3030303030303030ULL;
+    const std::uint64_t pairs = values * 10 + (values >> 8);
+    const auto pairAt = [pairs](int at) { return static_cast<std::uint32_t>((pairs >> (8 * at)) & 0xFF); };
+    return pairAt(0) * 3600 + pairAt(2) * 60 + pairAt(4);
 }
 
 // The three decimals of hhmmss.s, zeros added, in a word's low three bytes.
