@@ -2,7 +2,8 @@
 //
 // Input: any bytes. Accepts only a line of at
 // least kTimeLineBytes bytes that starts
-//     I.F S T S hhmmss.s E     or, as in GSV sentences,
+//     I.F S T S hhmmss.s E     or
+//     I.F S T S hhmmss E       or, as in GSV sentences,
 //     I.F S T S h S m S ss E    which "%2d%2d%6lf" reads as three counts
 // I: 1 to 10 digits, the first not 0, below 2^33; F: 1 to 6 digits;
 // S: one ',' or ' '; T: '$' and at most six more characters, none of them
@@ -125,11 +126,15 @@ int readTag(const char* text)
     return (length < 8 && isFieldSeparator(text[length])) ? length : 0;
 }
 
-// hhmmss.s E at byte `time` of the line.
+// hhmmss.s E or hhmmss E at byte `time` of the line.
 bool findClockTime(const char* text, std::uint64_t digits, int time, TimeLineShape& shape)
 {
-    if (((digits >> time) & 0x3F) != 0x3F || text[time + 6] != '.') {
+    if (((digits >> time) & 0x3F) != 0x3F) {
         return false;
+    }
+    if (text[time + 6] != '.') {
+        shape.secondsFractionDigits = 0;
+        return endsSeconds(text[time + 6]);
     }
     shape.secondsFractionDigits = digitRunAt(digits, time + 7);
     return shape.secondsFractionDigits > 0 && shape.secondsFractionDigits <= 3 &&
@@ -216,8 +221,10 @@ void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields&
     }
     fields.hours = static_cast<std::int32_t>(digitsValue(time, 2));
     fields.minutes = static_cast<std::int32_t>(digitsValue(time + 2, 2));
-    const std::uint64_t secondsDigits =
-        digitsValue(time + 4, 2) * kPowersOfTen[secondsFractionDigits] + digitsValue(time + 7, secondsFractionDigits);
+    std::uint64_t secondsDigits = digitsValue(time + 4, 2);
+    if (secondsFractionDigits > 0) {
+        secondsDigits = secondsDigits * kPowersOfTen[secondsFractionDigits] + digitsValue(time + 7, secondsFractionDigits);
+    }
     fields.seconds = static_cast<double>(secondsDigits) / kExactPowersOfTen[secondsFractionDigits];
     fields.secondsOfDay = computeSecondsOfDay(fields);
 }
