@@ -63,7 +63,15 @@ enum class Field { read, stopped, declined };
 // After a number's digits, inside its width, the C library may read on at a
 // second point, an exponent or the 'x' of hex ("0x"); at any other
 // character the number ends where its digits end.
-constexpr bool mayContinueNumber(char c) { return c == '.' || c == 'e' || c == 'E' || c == 'x' || c == 'X'; }
+constexpr std::array<bool, 256> kNumberContinuations = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'.', 'e', 'E', 'x', 'X'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+constexpr bool mayContinueNumber(char c) { return kNumberContinuations[static_cast<unsigned char>(c)]; }
 
 // Where a number has no digit yet, these may start "inf", "infinity" or
 // "nan".
@@ -159,6 +167,18 @@ void appendDigits(DigitString& number, std::uint64_t word, int count)
     }
 }
 
+// A number without digits (a sign, a point, both or nothing, up to `p`) is
+// a matching failure, unless it may be "inf" or "nan"; any other number
+// the fast path does not read is left to the C library.
+Field unusualNumberEnd(const DigitString& number, const char* p, const char* limit)
+{
+    if (number.digits > 0) {
+        return Field::declined;
+    }
+    const bool pointRead = number.integerDigits >= 0;
+    return (!pointRead && p < limit && mayStartWordNumber(*p)) ? Field::declined : Field::stopped;
+}
+
 // Reads [+-]digits[.digits] or [+-].digits, not past `limit`, into
 // `value`. The digit string and 10^fractionDigits are both exact doubles,
 // so one division rounds correctly, exactly as strtod does. A sign, a point
@@ -168,24 +188,18 @@ void appendDigits(DigitString& number, std::uint64_t word, int count)
 [[gnu::always_inline]] inline Field readDecimal(Cursor& c, const char* limit, double& value, TypedNumber& typed)
 {
     const char* p = c.at;
-    if (p == c.end || *p == '\0') {
-        return Field::stopped;
-    }
-    const bool negative = *p == '-';
-    if (*p == '+' || *p == '-') {
+    bool negative = false;
+    if (p < limit && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
         ++p;
     }
     DigitString number;
     readDigitString(p, limit, c.end, number);
-    const bool pointRead = number.integerDigits >= 0;
-    if (number.digits == 0) {
-        return (!pointRead && p < limit && mayStartWordNumber(*p)) ? Field::declined : Field::stopped;
-    }
-    if (number.digits > kMaxDigits || number.mantissa > kLargestExactInteger ||
+    if (number.digits == 0 || number.digits > kMaxDigits || number.mantissa > kLargestExactInteger ||
         (p < limit && mayContinueNumber(*p))) {
-        return Field::declined;
+        return unusualNumberEnd(number, p, limit);
     }
-    const int integerDigits = pointRead ? number.integerDigits : number.digits;
+    const int integerDigits = number.integerDigits >= 0 ? number.integerDigits : number.digits;
     const double magnitude =
         static_cast<double>(number.mantissa) / kExactPowersOfTen[number.digits - integerDigits];
     value = negative ? -magnitude : magnitude;
@@ -283,15 +297,15 @@ void storeTag(std::string_view tag, const char* lineEnd, SentenceFields& fields)
     fields.tag[kept] = '\0';
 }
 
-// The values sscanf stores, in the pattern's order, before any is stored.
+// The values sscanf stores, in the pattern's order, before any is stored;
+// the leading number's typed digits go straight to the caller's TypedLine.
 struct ScannedLine {
-    double leadingValue = 0.0;
-    TypedNumber typedLeading;
+    double leadingValue;
     std::string_view tag;
-    std::int32_t hours = 0;
-    std::int32_t minutes = 0;
-    bool plainHoursAndMinutes = false;
-    double seconds = 0.0;
+    std::int32_t hours;
+    std::int32_t minutes;
+    bool plainHoursAndMinutes;
+    double seconds;
     TypedNumber typedSeconds;
 };
 
@@ -306,10 +320,10 @@ constexpr int storedCount(Field field, int before)
 
 // Runs the pattern over the line: how many values sscanf stores (0 to 5),
 // or kDeclined.
-[[gnu::always_inline]] inline int scanLine(Cursor c, ScannedLine& line)
+[[gnu::always_inline]] inline int scanLine(Cursor c, ScannedLine& line, TypedNumber& typedLeading)
 {
     skipSeparators(c);
-    const Field leading = readDecimal(c, c.end, line.leadingValue, line.typedLeading);
+    const Field leading = readDecimal(c, c.end, line.leadingValue, typedLeading);
     if (leading != Field::read) {
         return storedCount(leading, 0);
     }
@@ -331,38 +345,43 @@ constexpr int storedCount(Field field, int before)
 }
 
 // The first `stored` values into the record, the others left as they were.
-void storeFields(const ScannedLine& line, int stored, const char* lineEnd, SentenceFields& fields)
+[[gnu::always_inline]] inline void storeFields(const ScannedLine& line, int stored, const char* lineEnd,
+                                               SentenceFields& fields)
 {
-    if (stored >= 1) {
-        fields.leadingValue = line.leadingValue;
-    }
-    if (stored >= 2) {
-        storeTag(line.tag, lineEnd, fields);
-    }
-    if (stored >= 3) {
-        fields.hours = line.hours;
-    }
-    if (stored >= 4) {
-        fields.minutes = line.minutes;
-    }
-    if (stored >= 5) {
+    switch (stored) {
+    case 5:
         fields.seconds = line.seconds;
+        [[fallthrough]];
+    case 4:
+        fields.minutes = line.minutes;
+        [[fallthrough]];
+    case 3:
+        fields.hours = line.hours;
+        [[fallthrough]];
+    case 2:
+        storeTag(line.tag, lineEnd, fields);
+        [[fallthrough]];
+    case 1:
+        fields.leadingValue = line.leadingValue;
+        break;
+    default:
+        break;
     }
     fields.secondsOfDay = computeSecondsOfDay(fields);
 }
 
 // hours * 3600 + minutes * 60 + seconds on the digits: at most 362,340 +
 // 999,999 with five decimals, far inside 64 bits.
-TypedNumber typedSecondsOfDay(const ScannedLine& line)
+void setTypedSecondsOfDay(const ScannedLine& line, TypedNumber& sum)
 {
     const TypedNumber& seconds = line.typedSeconds;
     const auto wholeMinutes =
         static_cast<std::uint64_t>(line.hours) * 3600 + static_cast<std::uint64_t>(line.minutes) * 60;
-    TypedNumber sum;
     sum.valid = true;
+    sum.negative = false;
     sum.digits = wholeMinutes * kPowersOfTen[seconds.fractionDigits] + seconds.digits;
     sum.fractionDigits = seconds.fractionDigits;
-    return sum;
+    sum.text = nullptr;
 }
 
 } // namespace
@@ -372,17 +391,15 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
     typed.leadingValue.valid = false;
     typed.secondsOfDay.valid = false;
     const Cursor c{line.data(), line.data() + line.size()};
-    ScannedLine scanned;
-    const int stored = scanLine(c, scanned);
+    ScannedLine scanned; // filled as far as `stored` says
+    const int stored = scanLine(c, scanned, typed.leadingValue);
     if (stored == kDeclined) {
+        typed.leadingValue.valid = false;
         return false;
     }
     storeFields(scanned, stored, c.end, fields);
-    if (stored >= 1) {
-        typed.leadingValue = scanned.typedLeading;
-    }
     if (stored == 5 && scanned.plainHoursAndMinutes && !scanned.typedSeconds.negative) {
-        typed.secondsOfDay = typedSecondsOfDay(scanned);
+        setTypedSecondsOfDay(scanned, typed.secondsOfDay);
     }
     return true;
 }
