@@ -1,19 +1,29 @@
 // parseLogLineFast: the line parser without the C library.
 //
-// Input: any bytes. Accepts only a line of the shape
-//   [separators] [+-]digits[.digits] separators token separators time
-// where separators are commas and the C library's whitespace, the token is
-// not empty and the time field is two "%2d" integers (a sign counting as
-// one character) followed, after any separators, by [+-]digits[.digits] of
-// at most six characters. Declines it unless each number has at most 19
-// digits, their integer value at most 2^53, and is not followed (inside its
-// width) by a character the C library could read on with (an exponent, hex
-// digits, a second '.').
+// Input: any bytes; the text ends at the line's end or at its first NUL.
+// Runs the pattern "%lf %s %2d%2d%6lf" as the C library does on the line
+// with its commas made spaces. Each conversion first skips whitespace (and
+// commas); then
+// - %lf reads [+-]digits[.digits] or [+-].digits, and %6lf the same within
+//   six characters, a sign counting as one;
+// - %s reads characters up to the next separator or the end of the text;
+// - %2d reads an optional sign and digits, two characters at most.
+// The pattern stops, storing nothing more, at the end of the text or where
+// a conversion finds nothing it can read: a number that is only a sign, a
+// point or both, or any other character that starts no number.
+// Declines the line instead when, up to where the pattern stops, a number
+// has more than 19 digits or an integer value above 2^53, starts (after
+// any sign) with i or n (inf, nan), or is followed inside its width by one
+// of ".eExX" (a second point, an exponent, hex), where the C library could
+// read on.
 // Guarantee: when it returns true, `fields` holds exactly what sscanf with
-// "%lf %s %2d%2d%6lf" stores on the line with its commas made spaces, and
-// `typed` the leading number's digits and, when hours and minutes are four
-// plain digits and the seconds carry no sign, the digits of the time of
-// day; when it returns false, `fields` is untouched and `typed` invalid.
+// "%lf %s %2d%2d%6lf" stores on the line with its commas made spaces, the
+// fields the pattern did not reach untouched and secondsOfDay recomputed;
+// `typed` holds the leading number's digits when it was read and has a
+// digit before its point, and the digits of the time of day when all five
+// values were read, hours and minutes as four plain digits and the seconds
+// not negative; the rest of `typed` is invalid. When it returns false,
+// `fields` is untouched and `typed` invalid.
 #include "log_line_parser.h"
 #include "swar_digits.h"
 
@@ -44,9 +54,28 @@ constexpr bool isSeparator(char c) { return kSeparators[static_cast<unsigned cha
 
 constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
-// After a number, these cannot make the C library read on (no exponent, hex
-// or inf/nan spelling starts with them).
-constexpr bool endsNumberSafely(char c) { return c == '\0' || c == '*' || isSeparator(c); }
+// How a conversion of the pattern ended: its value read; the pattern
+// stopped there (the end of the text, or nothing the conversion can read),
+// so that sscanf stores nothing from there on; or a case left to the C
+// library.
+enum class Field { read, stopped, declined };
+
+// After a number's digits, inside its width, the C library may read on at a
+// second point, an exponent or the 'x' of hex ("0x"); at any other
+// character the number ends where its digits end.
+constexpr std::array<bool, 256> kNumberContinuations = [] {
+    std::array<bool, 256> table{};
+    for (const char c : {'.', 'e', 'E', 'x', 'X'}) {
+        table[static_cast<unsigned char>(c)] = true;
+    }
+    return table;
+}();
+
+constexpr bool mayContinueNumber(char c) { return kNumberContinuations[static_cast<unsigned char>(c)]; }
+
+// Where a number has no digit yet, these may start "inf", "infinity" or
+// "nan".
+constexpr bool mayStartWordNumber(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
 
 [[gnu::always_inline]] inline void skipSeparators(Cursor& c)
 {
@@ -138,42 +167,54 @@ void appendDigits(DigitString& number, std::uint64_t word, int count)
     }
 }
 
-// Reads [+-]digits[.digits], not past `limit`, into `value`. The digit
-// string and 10^fractionDigits are both exact doubles, so one division
-// rounds correctly, exactly as strtod does. Declines the rest: an exponent,
-// hex, inf/nan, too many digits, a leading '.'.
-[[gnu::always_inline]] inline bool readPlainDecimal(Cursor& c, const char* limit, double& value,
-                                                    TypedNumber& typed)
+// A number without digits (a sign, a point, both or nothing, up to `p`) is
+// a matching failure, unless it may be "inf" or "nan"; any other number
+// the fast path does not read is left to the C library.
+Field unusualNumberEnd(const DigitString& number, const char* p, const char* limit)
+{
+    if (number.digits > 0) {
+        return Field::declined;
+    }
+    const bool pointRead = number.integerDigits >= 0;
+    return (!pointRead && p < limit && mayStartWordNumber(*p)) ? Field::declined : Field::stopped;
+}
+
+// Reads [+-]digits[.digits] or [+-].digits, not past `limit`, into
+// `value`. The digit string and 10^fractionDigits are both exact doubles,
+// so one division rounds correctly, exactly as strtod does. A sign, a point
+// or both with no digit are a matching failure; the end of the text is the
+// end of the input. `typed` is valid only with a digit before the point:
+// the table writer copies the typed text, and printf writes "0.5" for ".5".
+[[gnu::always_inline]] inline Field readDecimal(Cursor& c, const char* limit, double& value, TypedNumber& typed)
 {
     const char* p = c.at;
-    const bool negative = p < limit && *p == '-';
+    bool negative = false;
     if (p < limit && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
         ++p;
     }
     DigitString number;
     readDigitString(p, limit, c.end, number);
-    const int integerDigits = number.integerDigits < 0 ? number.digits : number.integerDigits;
-    if (integerDigits == 0 || number.digits > kMaxDigits || number.mantissa > kLargestExactInteger) {
-        return false;
+    if (number.digits == 0 || number.digits > kMaxDigits || number.mantissa > kLargestExactInteger ||
+        (p < limit && mayContinueNumber(*p))) {
+        return unusualNumberEnd(number, p, limit);
     }
-    // Stopped inside the width: the character there must not be one the C
-    // library could take as part of the number.
-    if (p < limit && !endsNumberSafely(*p)) {
-        return false;
-    }
+    const int integerDigits = number.integerDigits >= 0 ? number.integerDigits : number.digits;
     const double magnitude =
         static_cast<double>(number.mantissa) / kExactPowersOfTen[number.digits - integerDigits];
     value = negative ? -magnitude : magnitude;
+    typed.valid = integerDigits > 0;
     typed.negative = negative;
     typed.digits = number.mantissa;
     typed.fractionDigits = number.digits - integerDigits;
     typed.integerDigits = integerDigits;
     typed.text = (c.end - c.at >= 16) ? c.at : nullptr;
     c.at = p;
-    return true;
+    return Field::read;
 }
 
-// "%2d": an optional sign and digits, two characters at most.
+// "%2d": an optional sign and digits, two characters at most. False where
+// the pattern stops: no digit, or the end of the text.
 bool readTwoCharInteger(Cursor& c, std::int32_t& value)
 {
     skipSeparators(c);
@@ -202,8 +243,8 @@ bool readTwoCharInteger(Cursor& c, std::int32_t& value)
 }
 
 // "%2d%2d": four digits in a row, the usual case, at once. `plain` tells
-// whether that case it was.
-bool readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, bool& plain)
+// whether that case it was. Returns how many of the two were read.
+int readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, bool& plain)
 {
     skipSeparators(c);
     if (c.end - c.at >= 8) {
@@ -214,14 +255,18 @@ bool readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, 
             minutes = digit(2) * 10 + digit(3);
             c.at += 4;
             plain = true;
-            return true;
+            return 2;
         }
     }
     plain = false;
-    return readTwoCharInteger(c, hours) && readTwoCharInteger(c, minutes);
+    if (!readTwoCharInteger(c, hours)) {
+        return 0;
+    }
+    return readTwoCharInteger(c, minutes) ? 2 : 1;
 }
 
-// "%s": a run of characters up to the next separator or the NUL.
+// "%s": a run of characters up to the next separator or the NUL. Empty
+// only at the end of the text.
 std::string_view readToken(Cursor& c)
 {
     const char* const start = c.at;
@@ -252,59 +297,109 @@ void storeTag(std::string_view tag, const char* lineEnd, SentenceFields& fields)
     fields.tag[kept] = '\0';
 }
 
+// The values sscanf stores, in the pattern's order, before any is stored;
+// the leading number's typed digits go straight to the caller's TypedLine.
+struct ScannedLine {
+    double leadingValue;
+    std::string_view tag;
+    std::int32_t hours;
+    std::int32_t minutes;
+    bool plainHoursAndMinutes;
+    double seconds;
+    TypedNumber typedSeconds;
+};
+
+constexpr int kDeclined = -1;
+
+// How many values sscanf stores when a conversion ends as `field` after
+// `before` values were read.
+constexpr int storedCount(Field field, int before)
+{
+    return field == Field::read ? before + 1 : field == Field::stopped ? before : kDeclined;
+}
+
+// Runs the pattern over the line: how many values sscanf stores (0 to 5),
+// or kDeclined.
+[[gnu::always_inline]] inline int scanLine(Cursor c, ScannedLine& line, TypedNumber& typedLeading)
+{
+    skipSeparators(c);
+    const Field leading = readDecimal(c, c.end, line.leadingValue, typedLeading);
+    if (leading != Field::read) {
+        return storedCount(leading, 0);
+    }
+
+    skipSeparators(c);
+    line.tag = readToken(c);
+    if (line.tag.empty()) {
+        return 1;
+    }
+
+    const int timeParts = readHoursAndMinutes(c, line.hours, line.minutes, line.plainHoursAndMinutes);
+    if (timeParts < 2) {
+        return 2 + timeParts;
+    }
+
+    skipSeparators(c);
+    const char* const secondsLimit = (c.end - c.at > 6) ? c.at + 6 : c.end;
+    return storedCount(readDecimal(c, secondsLimit, line.seconds, line.typedSeconds), 4);
+}
+
+// The first `stored` values into the record, the others left as they were.
+[[gnu::always_inline]] inline void storeFields(const ScannedLine& line, int stored, const char* lineEnd,
+                                               SentenceFields& fields)
+{
+    switch (stored) {
+    case 5:
+        fields.seconds = line.seconds;
+        [[fallthrough]];
+    case 4:
+        fields.minutes = line.minutes;
+        [[fallthrough]];
+    case 3:
+        fields.hours = line.hours;
+        [[fallthrough]];
+    case 2:
+        storeTag(line.tag, lineEnd, fields);
+        [[fallthrough]];
+    case 1:
+        fields.leadingValue = line.leadingValue;
+        break;
+    default:
+        break;
+    }
+    fields.secondsOfDay = computeSecondsOfDay(fields);
+}
+
+// hours * 3600 + minutes * 60 + seconds on the digits: at most 362,340 +
+// 999,999 with five decimals, far inside 64 bits.
+void setTypedSecondsOfDay(const ScannedLine& line, TypedNumber& sum)
+{
+    const TypedNumber& seconds = line.typedSeconds;
+    const auto wholeMinutes =
+        static_cast<std::uint64_t>(line.hours) * 3600 + static_cast<std::uint64_t>(line.minutes) * 60;
+    sum.valid = true;
+    sum.negative = false;
+    sum.digits = wholeMinutes * kPowersOfTen[seconds.fractionDigits] + seconds.digits;
+    sum.fractionDigits = seconds.fractionDigits;
+    sum.text = nullptr;
+}
+
 } // namespace
 
 bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed)
 {
     typed.leadingValue.valid = false;
     typed.secondsOfDay.valid = false;
-    Cursor c{line.data(), line.data() + line.size()};
-
-    skipSeparators(c);
-    double leadingValue = 0.0;
-    TypedNumber typedLeading;
-    if (!readPlainDecimal(c, c.end, leadingValue, typedLeading)) {
+    const Cursor c{line.data(), line.data() + line.size()};
+    ScannedLine scanned; // filled as far as `stored` says
+    const int stored = scanLine(c, scanned, typed.leadingValue);
+    if (stored == kDeclined) {
+        typed.leadingValue.valid = false;
         return false;
     }
-
-    skipSeparators(c);
-    const std::string_view tag = readToken(c);
-    if (tag.empty()) {
-        return false;
-    }
-
-    std::int32_t hours = 0;
-    std::int32_t minutes = 0;
-    bool plainHoursAndMinutes = false;
-    if (!readHoursAndMinutes(c, hours, minutes, plainHoursAndMinutes)) {
-        return false;
-    }
-
-    skipSeparators(c);
-    double seconds = 0.0;
-    TypedNumber typedSeconds;
-    if (!readPlainDecimal(c, (c.end - c.at > 6) ? c.at + 6 : c.end, seconds, typedSeconds)) {
-        return false;
-    }
-
-    fields.leadingValue = leadingValue;
-    storeTag(tag, c.end, fields);
-    fields.hours = hours;
-    fields.minutes = minutes;
-    fields.seconds = seconds;
-    fields.secondsOfDay = computeSecondsOfDay(fields);
-
-    typed.leadingValue = typedLeading;
-    typed.leadingValue.valid = true;
-    if (plainHoursAndMinutes && !typedSeconds.negative) {
-        // hours * 3600 + minutes * 60 + seconds on the digits: at most
-        // 362,340 + 999,999 with five decimals, far inside 64 bits.
-        const auto wholeMinutes = static_cast<std::uint64_t>(hours) * 3600 + static_cast<std::uint64_t>(minutes) * 60;
-        typed.secondsOfDay.valid = true;
-        typed.secondsOfDay.negative = false;
-        typed.secondsOfDay.digits = wholeMinutes * kPowersOfTen[typedSeconds.fractionDigits] + typedSeconds.digits;
-        typed.secondsOfDay.fractionDigits = typedSeconds.fractionDigits;
-        typed.secondsOfDay.text = nullptr;
+    storeFields(scanned, stored, c.end, fields);
+    if (stored == 5 && scanned.plainHoursAndMinutes && !scanned.typedSeconds.negative) {
+        setTypedSecondsOfDay(scanned, typed.secondsOfDay);
     }
     return true;
 }

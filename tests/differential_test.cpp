@@ -144,7 +144,8 @@ private:
         static const char* const kOdd[] = {
             "", "12", "1234", "12 34 56", "12\t3456.5", "-12345", "+1+2+3", "12341e", "1234.e", "123456e5",
             "1234inf", "1234nan", "12340x1p3", "1234-.5", "1234+.5", "12345.", "1234.5e1", "12:34:56",
-            "ab", "9", "123", "12345", "1234 ", "1234\r", "1234 0x5"};
+            "ab", "9", "123", "12345", "1234 ", "1234\r", "1234 0x5", "5958.180", "073.19", "1.84", "-2.68",
+            "-", "+", ".", "-.", "12-", "1234-", "1234.", "1234-.", "12345B", "1234.5q", "1-2", "-1-2-.5"};
         if (chance(25)) {
             return oneOf(kOdd);
         }
@@ -172,6 +173,107 @@ private:
         return oneOf(kRests);
     }
 
+};
+
+// Lines as receivers' logs hold them beyond the time sentences: a list of
+// fields after the tag, so that the pattern may stop at any of its fields
+// (a letter, an empty field, a lone sign or point, the end of the line, a
+// NUL) or read a field of another kind as the time of day: values with no
+// digit before the point, signs, counts of one or three digits, and numbers
+// that the two- and six-character widths cut.
+class FieldListLineGenerator : RandomText {
+public:
+    explicit FieldListLineGenerator(std::uint64_t seed) : RandomText(seed) {}
+
+    std::string next()
+    {
+        std::string line = leadingNumber() + separator() + tag();
+        for (std::size_t fields = pick(7); fields > 0; --fields) {
+            line += separator() + field();
+        }
+        if (chance(15)) {
+            line.resize(pick(line.size() + 1));
+        }
+        if (chance(4)) {
+            line.insert(pick(line.size() + 1), 1, '\0');
+        }
+        if (chance(3)) {
+            line[pick(line.size() + 1) % std::max<std::size_t>(line.size(), 1)] = static_cast<char>(pick(256));
+        }
+        const int ending = static_cast<int>(pick(10));
+        line += ending < 6 ? "\r\n" : ending < 9 ? "\n" : "";
+        // A line as the reader hands it out: up to and including its first line feed.
+        return line.substr(0, line.find('\n') + 1 == 0 ? line.size() : line.find('\n') + 1);
+    }
+
+private:
+    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
+    template <std::size_t N>
+    const char* oneOf(const char* const (&options)[N])
+    {
+        return options[pick(N)];
+    }
+
+    std::string leadingNumber()
+    {
+        static const char* const kOdd[] = {"",   ".5",  "-.5", "+.25", ".",  "-",    "+",     "-.",
+                                           "5.", "-0",  "+7",  "5$",   "5#", "5e",   "5.5.5", "0x5",
+                                           "1e3", "inf", "$GPGLL", "#", ".0000000000000000000001"};
+        if (chance(10)) {
+            return oneOf(kOdd);
+        }
+        std::string number = std::to_string(1000000000 + pick(900000000)) + '.';
+        return number + digits(1 + pick(6));
+    }
+
+    std::string separator()
+    {
+        static const char* const kOdd[] = {" ", ",,", ", ", "\t", ""};
+        return chance(90) ? "," : oneOf(kOdd);
+    }
+
+    std::string tag()
+    {
+        static const char* const kTags[] = {"$GPGLL", "$IIVPW", "$IIVHW", "$GPGSV", "$IIDBT", "!AIVDM",
+                                            "$GPVTG", "#",      "$GPRMB", "",       "$GPZDA"};
+        return oneOf(kTags);
+    }
+
+    std::string sign()
+    {
+        static const char* const kSigns[] = {"", "", "", "", "-", "+"};
+        return oneOf(kSigns);
+    }
+
+    std::string field()
+    {
+        static const char* const kWords[] = {"",  "",  "",   "T",   "N",   "A",    "M",   "K",  "f",  "*79",
+                                             "A*4D", "-", "+", ".",  "-.",  "+.",  "e5",  "x",  "Name:", "V"};
+        static const char* const kFollowers[] = {"", "", "", "", "", "*4D", "B", "e", "E5", "x", ".", ".5",
+                                                 "i", "n", "-", "+", ":", "q"};
+        switch (pick(6)) {
+        case 0:
+            return oneOf(kWords);
+        case 1: // no digit before the point
+            return sign() + '.' + digits(1 + pick(8)) + oneOf(kFollowers);
+        case 2: // what the widths cut: one to eight digits, a point anywhere
+        {
+            std::string number = sign() + digits(1 + pick(8));
+            if (chance(60)) {
+                number.insert(pick(number.size() + 1), 1, '.');
+            }
+            return number + oneOf(kFollowers);
+        }
+        default: { // as in latitudes, depths, speeds, counts
+            std::string number = sign() + digits(1 + pick(5));
+            if (chance(70)) {
+                number += '.';
+                number += digits(pick(6));
+            }
+            return chance(85) ? number : number + oneOf(kFollowers);
+        }
+        }
+    }
 };
 
 // Lines of the common shape whose numbers sit where rounding on the typed
@@ -288,6 +390,16 @@ TEST(Differential, FastParseAgreesWithSscanf)
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
     EXPECT_GT(counts.parsed, sampleCount() / 3);
+}
+
+// Lines where the pattern stops early or reads other fields as the time
+// of day are most of a real log: the fast parser must take most of them.
+TEST(Differential, FastParseAgreesWithSscanfOnFieldLists)
+{
+    FieldListLineGenerator generator(20261217);
+    FastPathCounts counts;
+    expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.parsed, sampleCount() * 17 / 20);
 }
 
 TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
@@ -469,6 +581,8 @@ TEST(Differential, LineConversionAgreesWithReference)
     expectConversionAgrees(typedLines);
     LineGenerator lines(20261216);
     expectConversionAgrees(lines);
+    FieldListLineGenerator fieldLists(20261218);
+    expectConversionAgrees(fieldLists);
 }
 
 class ValueGenerator {

@@ -46,6 +46,17 @@ const ParseCase kCases[] = {
     {"seconds_added_last", "1 $G 01023.4565\n", 1.0, "$G", 1, 2, 3.4565},
     {"hours_past_a_day", "5 $G 250000\n", 5.0, "$G", 25, 0, 0.0},
     {"minutes_past_an_hour", "5 $G 007000\n", 5.0, "$G", 0, 70, 0.0},
+    // Fields of other sentences read as the time of day.
+    {"latitude_leaves_seconds_without_a_digit_before_the_point", "5,$GPGLL,5958.180,N,02324.206,E*4D\n", 5.0,
+     "$GPGLL", 59, 58, 0.18},
+    {"widths_cut_a_depth", "5,$IIDBT,073.19,f,022.31,M*2B\n", 5.0, "$IIDBT", 7, 3, 0.19},
+    {"point_stops_the_minutes", "5,$IIVPW,1.84,N,,*0C\n", 5.0, "$IIVPW", 1, kPrevMinutes, kPrevSeconds},
+    {"sign_in_the_hours", "5,$IIVPW,-2.68,N,,*20\n", 5.0, "$IIVPW", -2, kPrevMinutes, kPrevSeconds},
+    {"letter_stops_the_hours", "5,$IIVHW,,T,,M,06.26,N*5B\n", 5.0, "$IIVHW", kPrevHours, kPrevMinutes, kPrevSeconds},
+    {"letter_ends_the_seconds", "5,!AIVDM,1,1,,,13B54H0v,0*6A\n", 5.0, "!AIVDM", 1, 1, 13.0},
+    {"lone_point_as_seconds", "5 $G 1234.,x\n", 5.0, "$G", 12, 34, kPrevSeconds},
+    {"lone_sign_matches_nothing", "-,$GPZDA,123456\n", kPrevLeading, kPrevTag, kPrevHours, kPrevMinutes, kPrevSeconds},
+    {"number_without_a_digit_before_the_point", "-.5 $G 123456\n", -0.5, "$G", 12, 34, 56.0},
 };
 
 using Parser = void (*)(std::string_view, SentenceFields&);
