@@ -37,7 +37,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 namespace {
 
@@ -56,14 +55,8 @@ constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
 
 // Sets of characters below 64, one bit each, tested without branches:
 // which separator a line has varies from line to line.
-constexpr std::uint64_t characterSet(std::initializer_list<char> characters)
-{
-    std::uint64_t set = 0;
-    for (const char c : characters) {
-        set |= std::uint64_t{1} << c;
-    }
-    return set;
-}
+template <char... Characters>
+constexpr std::uint64_t kCharacterSet = ((std::uint64_t{1} << Characters) | ...);
 
 constexpr bool inCharacterSet(std::uint64_t set, char c)
 {
@@ -71,11 +64,11 @@ constexpr bool inCharacterSet(std::uint64_t set, char c)
     return (code < 64) & (((set >> (code & 63)) & 1) != 0);
 }
 
-constexpr bool isFieldSeparator(char c) { return inCharacterSet(characterSet({',', ' '}), c); }
+constexpr bool isFieldSeparator(char c) { return inCharacterSet(kCharacterSet<',', ' '>, c); }
 
 // Characters that cannot continue a number and stop "%6lf" as they stop
 // the C library.
-constexpr bool endsSeconds(char c) { return inCharacterSet(characterSet({',', ' ', '*', '\r', '\n'}), c); }
+constexpr bool endsSeconds(char c) { return inCharacterSet(kCharacterSet<',', ' ', '*', '\r', '\n'>, c); }
 
 // The length of the run of digits that starts at byte `at` of the line,
 // read off its digit mask.
