@@ -1,5 +1,6 @@
 #include "line_reader.h"
 
+#include "line_feed_search.h"
 #include "stop_signals.h"
 
 #include <cerrno>
@@ -29,7 +30,7 @@ bool readMore(LineReader& r)
         if (r.mayWait && !waitForDescriptor(r.fd, POLLIN)) {
             continue;
         }
-        const ssize_t got = ::read(r.fd, r.buffer.data() + r.end, r.buffer.size() - r.end);
+        const ssize_t got = ::read(r.fd, r.buffer.data() + r.end, LineReader::kBlockSize - r.end);
         if (got > 0) {
             r.end += static_cast<std::size_t>(got);
             return true;
@@ -68,8 +69,7 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
 // The next line feed among the bytes not yet searched, or null.
 const char* findLineFeed(const LineReader& r)
 {
-    const char* const from = r.buffer.data() + r.begin + r.scanned;
-    return static_cast<const char*>(std::memchr(from, '\n', r.end - r.begin - r.scanned));
+    return findLineFeedFast(r.buffer.data() + r.begin + r.scanned, r.buffer.data() + r.end);
 }
 
 // The buffer is full of one line without its end: summarize it block by
@@ -103,7 +103,7 @@ bool readLongLine(LineReader& r, std::string_view& line)
 
 } // namespace
 
-LineReader::LineReader(int descriptor) : fd(descriptor), mayWait(!isRegularFile(descriptor)), buffer(kBlockSize)
+LineReader::LineReader(int descriptor) : fd(descriptor), mayWait(!isRegularFile(descriptor)), buffer(kBlockSize + kLineFeedSearchSlack)
 {
 }
 
@@ -125,7 +125,7 @@ bool readNextLine(LineReader& r, std::string_view& line)
             return true;
         }
         r.scanned = r.end - r.begin;
-        if (r.begin == 0 && r.end == r.buffer.size()) {
+        if (r.begin == 0 && r.end == LineReader::kBlockSize) {
             return readLongLine(r, line);
         }
         if (r.atEnd || !refill(r)) {

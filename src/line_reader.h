@@ -19,7 +19,7 @@ struct LineReader {
 
     int fd;
     bool mayWait;            // not a regular file: a read can wait for the sender
-    std::vector<char> buffer;
+    std::vector<char> buffer; // kBlockSize bytes, then the slack the line-feed search reads
     std::size_t begin = 0;   // first byte not handed out yet
     std::size_t scanned = 0; // bytes from `begin` known to hold no line feed
     std::size_t end = 0;     // end of the bytes read so far

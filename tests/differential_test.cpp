@@ -2,6 +2,7 @@
 // lean towards the cases where they could part ways.
 #include "digit_mask.h"
 #include "line_conversion.h"
+#include "line_feed_search.h"
 #include "log_line_parser.h"
 #include "sentence_fields_testing.h"
 #include "table_format.h"
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -429,6 +431,28 @@ TEST(Differential, DigitMaskAgreesWithReference)
         const std::uint64_t expected = digitMaskReference(text);
         ASSERT_EQ(digitMaskFast(text), expected) << std::string(text, sizeof text);
         ASSERT_EQ(digitMaskSwar(text), expected) << std::string(text, sizeof text);
+    }
+}
+
+// The line-feed search against memchr on every start and end within
+// buffers where line feeds are dense, sparse or missing, the slack past
+// the end holding line feeds that must not be reported.
+TEST(Differential, LineFeedSearchAgreesWithMemchr)
+{
+    std::mt19937_64 random(10);
+    std::vector<char> buffer(80 + kLineFeedSearchSlack);
+    for (std::size_t n = 0; n < sampleCount() / 2000 + 10; ++n) {
+        const auto spacing = static_cast<std::size_t>(random() % 70);
+        for (char& c : buffer) {
+            c = (spacing != 0 && random() % spacing == 0) ? '\n' : static_cast<char>('0' + random() % 10);
+        }
+        const char* const data = buffer.data();
+        for (std::size_t from = 0; from <= 80; ++from) {
+            for (std::size_t end = from; end <= 80; ++end) {
+                ASSERT_EQ(findLineFeedFast(data + from, data + end), findLineFeedReference(data + from, data + end))
+                    << "from " << from << " to " << end;
+            }
+        }
     }
 }
 
