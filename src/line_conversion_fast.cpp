@@ -148,7 +148,7 @@ bool findCountsTime(const char* text, std::uint64_t digits, int time, TimeLineSh
 }
 
 // Checks the shape on the first kTimeLineBytes bytes of `text`.
-bool findTimeLine(const char* text, TimeLineShape& shape)
+[[gnu::always_inline]] inline bool findTimeLine(const char* text, TimeLineShape& shape)
 {
     const std::uint64_t digits = digitMaskFast(text);
     const int integerDigits = digitRunAt(digits, 0);
