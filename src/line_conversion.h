@@ -5,6 +5,7 @@
 #include "table_format.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // One log line to its table row ("%12.3f %12.3f\n"), the record updated as
@@ -21,6 +22,10 @@ struct ConversionState {
     SentenceFields fields;
     bool pending = false;
     char pendingLine[kTimeLineBytes] = {};
+    // The last hhmmss written (its six characters, 0 for none) and its
+    // whole seconds as the row's text.
+    std::uint64_t lastClock = 0;
+    std::uint64_t lastClockText = 0;
 };
 
 // A line of the dominant shape (a PC timestamp, a '$' tag, hhmmss.s) from

@@ -293,21 +293,46 @@ char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
     return start + length;
 }
 
-// hours * 3600 + minutes * 60 + whole seconds, on the digits.
-std::uint32_t wholeSecondsOfDay(const char* time, const TimeLineShape& shape)
+// hours * 3600 + minutes * 60 + whole seconds of h S m S ss, on the digits.
+std::uint32_t countsWholeSeconds(const char* time, const TimeLineShape& shape)
 {
-    if (shape.counts) {
-        const auto hours = static_cast<std::uint32_t>(time[0] - '0');
-        const auto minutes = static_cast<std::uint32_t>(time[2] - '0');
-        return hours * 3600 + minutes * 60 + static_cast<std::uint32_t>(digitsValue(time + 4, shape.countSecondsDigits));
-    }
-    // Each digit's value in its byte, then each byte plus ten times the one
-    // before: bytes 0, 2 and 4 hold hh, mm and ss (at most 99, no carries
-    // between them; what the bytes past ss get does not matter).
+    const auto hours = static_cast<std::uint32_t>(time[0] - '0');
+    const auto minutes = static_cast<std::uint32_t>(time[2] - '0');
+    return hours * 3600 + minutes * 60 + static_cast<std::uint32_t>(digitsValue(time + 4, shape.countSecondsDigits));
+}
+
+// The same of hhmmss. Each digit's value in its byte, then each byte plus
+// ten times the one before: bytes 0, 2 and 4 hold hh, mm and ss (at most
+// 99, no carries between them; what the bytes past ss get does not matter).
+std::uint32_t clockWholeSeconds(const char* time)
+{
     const std::uint64_t values = loadEightChars(time) ^ 0x3030303030303030ULL;
     const std::uint64_t pairs = values * 10 + (values >> 8);
     const auto pairAt = [pairs](int at) { return static_cast<std::uint32_t>((pairs >> (8 * at)) & 0xFF); };
     return pairAt(0) * 3600 + pairAt(2) * 60 + pairAt(4);
+}
+
+// Whole seconds (below 10^8) as the field's first eight characters: the
+// zeros in front made spaces, the last one kept.
+std::uint64_t wholeSecondsText(std::uint32_t wholeSeconds)
+{
+    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
+    constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL; // XOR turns '0' into ' '
+    const std::uint64_t digits = eightDigitsText(wholeSeconds);
+    const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 7);
+    return digits ^ (kZeroToSpace & ((std::uint64_t{1} << (8 * zerosInFront)) - 1));
+}
+
+// The sentences of one second share their hhmmss: the text of the last one
+// is kept and used again.
+std::uint64_t clockWholeSecondsText(const char* time, ConversionState& state)
+{
+    const std::uint64_t clock = loadEightChars(time) & 0xFFFFFFFFFFFFULL; // six digits: never 0
+    if (clock != state.lastClock) {
+        state.lastClock = clock;
+        state.lastClockText = wholeSecondsText(clockWholeSeconds(time));
+    }
+    return state.lastClockText;
 }
 
 // The three decimals of hhmmss.s, zeros added, in a word's low three bytes.
@@ -320,18 +345,14 @@ std::uint64_t secondsDecimalsText(const char* time, const TimeLineShape& shape)
     return (loadEightChars(time + 7) & typedMask) | (0x303030 & ~typedMask);
 }
 
-// Seconds of day right-aligned with three decimals: the whole seconds
-// (below 10^8; the zeros in front made spaces, the last one kept), the point
-// and the decimals as typed. With fields that are non-negative and at most
-// three decimals, the binary sum is exactly this number.
-char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, char* out)
+// Seconds of day right-aligned with three decimals: the whole seconds, the
+// point and the decimals as typed. With fields that are non-negative and
+// at most three decimals, the binary sum is exactly this number.
+char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, ConversionState& state, char* out)
 {
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
-    constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL; // XOR turns '0' into ' '
-    const std::uint64_t whole = eightDigitsText(wholeSecondsOfDay(time, shape));
-    const int zerosInFront = std::min(std::countr_zero(whole ^ kEightZeros) / 8, 7);
-    const std::uint64_t spaces = kZeroToSpace & ((std::uint64_t{1} << (8 * zerosInFront)) - 1);
-    storeEightChars(whole ^ spaces, out);
+    const std::uint64_t whole =
+        shape.counts ? wholeSecondsText(countsWholeSeconds(time, shape)) : clockWholeSecondsText(time, state);
+    storeEightChars(whole, out);
     storeEightChars((secondsDecimalsText(time, shape) << 8) | '.', out + 8); // the caller leaves room past the field
     static_assert(kFieldWidth == 12);
     return out + kFieldWidth;
@@ -351,7 +372,7 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
-    end = writeSecondsOfDay(text + timeOffset(shape), shape, end);
+    end = writeSecondsOfDay(text + timeOffset(shape), shape, state, end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - row);
 }

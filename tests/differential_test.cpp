@@ -533,6 +533,20 @@ private:
         return oneIn(2) ? "$GPZDA" : kTags[pick(std::size(kTags))];
     }
 
+    // The sentences of one second share hhmmss; a new second, or one that
+    // differs in a single digit, follows.
+    std::string sameSecondOften()
+    {
+        if (lastClock_.empty() || oneIn(3)) {
+            lastClock_ = digits(6);
+        } else if (oneIn(3)) {
+            lastClock_[pick(6)] = static_cast<char>('0' + pick(10));
+        }
+        return lastClock_;
+    }
+
+    std::string lastClock_;
+
     std::string timeOfDay()
     {
         static const char* const kEnds[] = {",", ",", ",", " ", "*", "\r", "\n", "e", "x", ".", "5",
@@ -547,7 +561,7 @@ private:
             return counts + (oneIn(2) ? "," : kEnds[pick(std::size(kEnds))]);
         }
         std::string time = oneIn(10) ? digits(pick(6)) + kEnds[pick(std::size(kEnds))] + digits(pick(6))
-                                     : digits(6);
+                                     : sameSecondOften();
         if (!oneIn(10)) {
             time += '.' + digits(oneIn(3) ? pick(6) : 1 + pick(3));
         }
