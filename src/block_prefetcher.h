@@ -51,8 +51,8 @@ public:
 
 private:
     struct Slot {
-        char* buffer;     // room for carried bytes, then the block
-        ssize_t got = 0;  // what read() gave; -1 a failure
+        char* buffer = nullptr; // room for carried bytes, then the block
+        ssize_t got = 0;        // what read() gave; -1 a failure
     };
 
     static void* threadMain(void* self);
