@@ -20,8 +20,10 @@ int firstPass = 1;
 ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
     try {
-        LineReader log(logFd);
         OutputSink table(tableFd, echoFd);
+        // Last: it reads ahead in a second thread only with the memory the
+        // rest leaves.
+        LineReader log(logFd);
         ConversionState state;
         for (;;) {
             // A log that is a pipe or a terminal can make the next read wait

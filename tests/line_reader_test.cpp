@@ -3,11 +3,78 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
+#include <random>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
+
+constexpr std::size_t kBlock = LineReader::kBlockSize;
+
+struct ReadLines {
+    std::vector<std::string> lines;
+    bool failed = false;
+    bool readAhead = false;
+};
+
+ReadLines readLines(int fd, LineReader::ReadAhead readAhead)
+{
+    LineReader reader(fd, readAhead);
+    ReadLines result;
+    result.readAhead = reader.prefetcher != nullptr;
+    std::string_view line;
+    while (readNextLine(reader, line)) {
+        result.lines.emplace_back(line);
+    }
+    result.failed = reader.failed;
+    return result;
+}
+
+// The lines of the file read ahead in a second thread, which must match
+// those of the plain reader.
+void expectSameLinesReadAhead(const std::string& path, const std::string& what)
+{
+    const int plainFd = ::open(path.c_str(), O_RDONLY);
+    const int aheadFd = ::open(path.c_str(), O_RDONLY);
+    const ReadLines plain = readLines(plainFd, LineReader::ReadAhead::Never);
+    const ReadLines ahead = readLines(aheadFd, LineReader::ReadAhead::IfRegularFile);
+    ::close(plainFd);
+    ::close(aheadFd);
+    EXPECT_FALSE(plain.readAhead) << what;
+    EXPECT_TRUE(ahead.readAhead) << what;
+    EXPECT_EQ(ahead.failed, plain.failed) << what;
+    ASSERT_EQ(ahead.lines.size(), plain.lines.size()) << what;
+    for (std::size_t i = 0; i < plain.lines.size(); ++i) {
+        ASSERT_EQ(ahead.lines[i], plain.lines[i]) << what << ", line " << i;
+    }
+}
+
+// `length` bytes without a line feed, in the alphabet of log lines.
+std::string lineBody(std::mt19937& random, std::size_t length)
+{
+    static constexpr char kAlphabet[] = "0123456789.,$GPZDA e-\r\t";
+    std::string body(length, ' ');
+    for (char& c : body) {
+        c = kAlphabet[random() % (sizeof kAlphabet - 1)];
+    }
+    return body;
+}
+
+// Lines of random length, empty ones among them, up to `size` bytes.
+std::string randomLines(std::mt19937& random, std::size_t size)
+{
+    std::string content;
+    while (content.size() < size) {
+        const std::size_t length = random() % 8 == 0 ? 0 : random() % 200;
+        content += lineBody(random, length) + '\n';
+    }
+    content.resize(size);
+    return content;
+}
 
 std::vector<std::string> readAllLines(const std::string& content, bool* failed = nullptr)
 {
@@ -54,6 +121,66 @@ TEST(LineReader, LinesAcrossBlocksAndLongerThanTheBuffer)
     bool failed = true;
     EXPECT_EQ(readAllLines(content, &failed), expected);
     EXPECT_FALSE(failed);
+}
+
+TEST(LineReader, ReadAheadHandsOutTheSameLines)
+{
+    std::mt19937 random(10);
+    const std::string fullBlock = randomLines(random, kBlock - 1) + '\n';
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"an empty file", ""},
+        {"one block ending in a line feed", fullBlock},
+        {"one block whose last line has no line feed", randomLines(random, kBlock - 1) + 'x'},
+        {"one line of a block without a line feed", lineBody(random, kBlock)},
+        {"lines of random length, the last without a line feed", randomLines(random, 3 * kBlock + 12345) + "1"},
+        {"lines about the block's size",
+         "x\n" + lineBody(random, kBlock - 1) + "\n" + lineBody(random, kBlock) + "\n\n" +
+             lineBody(random, 5 * kBlock / 2) + "\n" + lineBody(random, kBlock - 2) + "\n" + lineBody(random, kBlock - 1)},
+    };
+    // A line that just fits, starting anywhere in a block, so that almost a
+    // whole block is carried over.
+    for (const std::size_t offset : {std::size_t{1}, std::size_t{2}, kBlock / 2, kBlock - 1, kBlock}) {
+        cases.emplace_back("a line of a block less one at offset " + std::to_string(offset),
+                           lineBody(random, offset - 1) + "\n" + lineBody(random, kBlock - 1) + "\n" + fullBlock);
+    }
+    TempDir dir;
+    for (const auto& [what, content] : cases) {
+        writeFile(dir.file("log"), content);
+        expectSameLinesReadAhead(dir.file("log"), what);
+    }
+}
+
+TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
+{
+#ifdef NMEACLOCK_TOOL_EMULATED
+    GTEST_SKIP() << "an emulator's /proc/self/mem is not the program's memory";
+#endif
+    // The tool's own memory read as a file: lines, then a hole, where the
+    // read fails.
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t size = 2 * kBlock + 3 * page;
+    void* const mapped = ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    ASSERT_EQ(::munmap(static_cast<char*>(mapped) + size, page), 0);
+    std::mt19937 random(11);
+    const std::string content = randomLines(random, size);
+    std::copy(content.begin(), content.end(), static_cast<char*>(mapped));
+
+    std::vector<ReadLines> results;
+    for (const auto readAhead : {LineReader::ReadAhead::Never, LineReader::ReadAhead::IfRegularFile}) {
+        const int fd = ::open("/proc/self/mem", O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const auto address = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mapped));
+        ASSERT_EQ(::lseek(fd, address, SEEK_SET), address);
+        results.push_back(readLines(fd, readAhead));
+        ::close(fd);
+    }
+    ::munmap(mapped, size);
+    EXPECT_TRUE(results[0].failed);
+    EXPECT_TRUE(results[1].failed);
+    EXPECT_TRUE(results[1].readAhead);
+    EXPECT_GT(results[0].lines.size(), 10000U);
+    EXPECT_EQ(results[1].lines, results[0].lines);
 }
 
 } // namespace
