@@ -517,9 +517,11 @@ private:
         return number;
     }
 
+    // A NUL or a control character that is no blank where a separator
+    // belongs ends the text or joins the fields for sscanf.
     std::string separator()
     {
-        static const char* const kOdd[] = {" ", "\t", ",,", "", ", ", "\v", "\r"};
+        static const std::string kOdd[] = {" ", "\t", ",,", "", ", ", "\v", "\r", std::string(1, '\0'), "\x01"};
         return oneIn(8) ? kOdd[pick(std::size(kOdd))] : ",";
     }
 
