@@ -549,15 +549,21 @@ TEST_F(EndToEnd, SlowReaderOfNonBlockingOutputGetsEverything)
     EXPECT_TRUE(sameText(result.out, tableOf(100000) + kEnd));
 }
 
+// A device is read in the conversion's thread; a regular file too large to
+// finish (sparse: a terabyte of NUL bytes) is read ahead in a second one.
 TEST_F(EndToEnd, EndlessLineRunsInConstantMemoryUntilStopped)
 {
     fs::create_symlink("/dev/zero", dir.path / "zero.log");
-    const RunResult result = run({"zero.log"}, {.addressSpaceLimit = kSafetyLimit,
-                                                .laterSignal = {SIGTERM, 0, std::chrono::milliseconds(1500)}});
-    EXPECT_EQ(result.status, 128 + SIGTERM);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(readFile(dir.file("zero.zdapc")), "");
-    expectSmallMemory(result, "/dev/zero");
+    writeFile(dir.file("sparse.log"), "");
+    ASSERT_EQ(::truncate(dir.file("sparse.log").c_str(), off_t{1} << 40), 0);
+    for (const std::string base : {"zero", "sparse"}) {
+        const RunResult result = run({base + ".log"}, {.addressSpaceLimit = kSafetyLimit,
+                                                       .laterSignal = {SIGTERM, 0, std::chrono::milliseconds(1500)}});
+        EXPECT_EQ(result.status, 128 + SIGTERM) << base;
+        EXPECT_EQ(result.out, "") << base;
+        EXPECT_EQ(readFile(dir.file(base + ".zdapc")), "") << base;
+        expectSmallMemory(result, base + ".log");
+    }
 }
 
 TEST_F(EndToEnd, GigabyteOfNulBytesRunsInConstantMemory)
