@@ -6,8 +6,8 @@
 //
 // digitMaskFast: all kDigitMaskBytes bytes must be readable; nothing past
 // them is read. Guarantee: the same mask as digitMaskReference. It is SSE2
-// (three overlapping 16-byte loads) where the target has it, which every
-// x86-64 does, and digitMaskSwar elsewhere.
+// (two adjacent 16-byte loads and a third that overlaps the second) where
+// the target has it, which every x86-64 does, and digitMaskSwar elsewhere.
 
 #include "swar_digits.h"
 

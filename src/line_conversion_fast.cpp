@@ -7,9 +7,10 @@
 //     I.F S T S h S m S ss E    which "%2d%2d%6lf" reads as three counts
 // I: 1 to 10 digits, the first not 0, below 2^33; F: 1 to 6 digits;
 // S: one ',' or ' '; T: '$' and at most six more characters, none of them
-// a separator, a control character or NUL; hhmmss: six digits; s: 1 to 3
-// digits; h, m: one digit each; ss: one or two digits; E: ',', ' ', '*',
-// '\r' or '\n'. The rest of the line is not read.
+// a comma or a byte below '!' (a blank, a control character, NUL);
+// hhmmss: six digits; s: 1 to 3 digits; h, m: one digit each; ss: one or
+// two digits; E: ',', ' ', '*', '\r' or '\n'. The rest of the line is not
+// read.
 // Guarantee: when it returns non-zero, `row` is what convertLineReference
 // writes, and the record, once settled, what parseLogLineReference stores:
 // - I.F, ss.s and ss are plain decimals ended by a character that cannot
