@@ -19,6 +19,15 @@ bool isRegularFile(int fd)
     return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+// A regular file of size 0 is most often a kernel's pseudo-file, and some
+// of those wait like a pipe (/proc/kmsg): read here, where a stop signal
+// ends the read, not in the thread reading ahead.
+bool hasSize(int fd)
+{
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && status.st_size > 0;
+}
+
 bool stopRequested(LineReader& r)
 {
     if (stopSignal() == 0) {
@@ -143,7 +152,8 @@ bool readLongLine(LineReader& r, std::string_view& line)
 
 LineReader::LineReader(int descriptor, ReadAhead readAhead) : fd(descriptor), mayWait(!isRegularFile(descriptor))
 {
-    if (!mayWait && readAhead == ReadAhead::IfRegularFile) {
+    if (!mayWait && (readAhead == ReadAhead::IfRegularFile ||
+                     (readAhead == ReadAhead::IfRegularFileWithSize && hasSize(fd)))) {
         prefetcher = std::make_unique<BlockPrefetcher>(fd, kBlockSize, kLineFeedSearchSlack);
         if (prefetcher->started()) {
             return;

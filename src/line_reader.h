@@ -15,14 +15,17 @@ class BlockPrefetcher;
 // LongLineSummary and handed out as that summary, which the line parser
 // reads as it would read the whole line. A stop signal (see stop_signals.h)
 // ends the reading before the next line, also during a read that waits for
-// a pipe or terminal. A regular file is read ahead in a second thread (see
+// a pipe or terminal. A regular file with a size (not a pseudo-file of size
+// 0, which may wait like a pipe) is read ahead in a second thread (see
 // block_prefetcher.h) when one can be had; the lines are the same.
 struct LineReader {
     static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-    enum class ReadAhead { IfRegularFile, Never };
+    // The tool reads ahead only a regular file with a size; IfRegularFile
+    // takes one of size 0 too, for tests that read /proc/self/mem ahead.
+    enum class ReadAhead { IfRegularFileWithSize, IfRegularFile, Never };
 
-    explicit LineReader(int descriptor, ReadAhead readAhead = ReadAhead::IfRegularFile);
+    explicit LineReader(int descriptor, ReadAhead readAhead = ReadAhead::IfRegularFileWithSize);
     ~LineReader();
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;

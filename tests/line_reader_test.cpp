@@ -183,4 +183,23 @@ TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
     EXPECT_EQ(results[1].lines, results[0].lines);
 }
 
+// The tool reads ahead only files with a size: a kernel pseudo-file has
+// size 0 and may wait like a pipe (/proc/kmsg), which only this thread's
+// read lets a stop signal end.
+TEST(LineReader, ToolReadsAheadOnlyAFileWithASize)
+{
+    TempDir dir;
+    writeFile(dir.file("log"), "1,$GPZDA,000001\n");
+    const struct {
+        std::string path;
+        bool readAhead;
+    } cases[] = {{dir.file("log"), true}, {"/proc/self/stat", false}};
+    for (const auto& c : cases) {
+        const int fd = ::open(c.path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0) << c.path;
+        EXPECT_EQ(LineReader(fd).prefetcher != nullptr, c.readAhead) << c.path;
+        ::close(fd);
+    }
+}
+
 } // namespace
