@@ -71,6 +71,15 @@ void* BlockPrefetcher::threadMain(void* self)
 void BlockPrefetcher::readAhead()
 {
     std::unique_lock lock(mutex_);
+    // However it ends, a caller waiting for a block must not wait forever.
+    struct Finish {
+        BlockPrefetcher& self;
+        ~Finish()
+        {
+            self.finished_ = true;
+            self.changed_.notify_all();
+        }
+    } const finish{*this};
     for (std::uint64_t n = 0;; ++n) {
         changed_.wait(lock, [&] { return quit_ || n < readsAllowed_; });
         if (quit_) {
@@ -82,6 +91,7 @@ void BlockPrefetcher::readAhead()
         do {
             got = ::read(fd_, slot.buffer + blockSize_, blockSize_);
         } while (got < 0 && (errno == EINTR || errno == EAGAIN) && !quit_);
+        // Only tools that track uninitialised memory (valgrind) can tell.
         if (got >= 0 && static_cast<std::size_t>(got) < blockSize_) {
             std::memset(slot.buffer + blockSize_ + static_cast<std::size_t>(got), 0, slack_); // defined bytes after a short block
         }
@@ -99,7 +109,10 @@ BlockPrefetcher::Block BlockPrefetcher::next(std::string_view carried)
 {
     assert(carried.size() <= blockSize_);
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return readsDone_ > taken_; });
+    changed_.wait(lock, [&] { return readsDone_ > taken_ || finished_; });
+    if (readsDone_ == taken_) {
+        return {const_cast<char*>(carried.data()), carried.size(), Outcome::End}; // called after the end
+    }
     const Slot& slot = slots_[taken_ % 2];
     const ssize_t got = slot.got;
     lock.unlock();

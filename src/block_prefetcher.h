@@ -47,8 +47,8 @@ public:
 
     // Waits for the block read ahead and puts `carried` (at most the block
     // size; it may lie in the block handed out before, which is then given
-    // back for the next read) in front of it. Not to be called again after
-    // an End or a Failed.
+    // back for the next read) in front of it. Called again after an End or
+    // a Failed, it gives End with `carried` alone.
     Block next(std::string_view carried);
 
 private:
@@ -73,5 +73,6 @@ private:
     std::uint64_t readsDone_ = 0;    // block n lies in slots_[n % 2]
     std::uint64_t taken_ = 0;        // blocks handed out
     std::uint64_t readsAllowed_ = 2; // the block taken last holds one slot
+    bool finished_ = false;          // the thread reads no more
     std::atomic<bool> quit_ = false;
 };

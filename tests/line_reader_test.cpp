@@ -1,3 +1,4 @@
+#include "block_prefetcher.h"
 #include "line_reader.h"
 #include "temp_dir.h"
 
@@ -200,6 +201,27 @@ TEST(LineReader, ToolReadsAheadOnlyAFileWithASize)
         EXPECT_EQ(LineReader(fd).prefetcher != nullptr, c.readAhead) << c.path;
         ::close(fd);
     }
+}
+
+// A block asked for after the end, or after a failed read, is the end
+// again, not a wait for a thread that reads no more.
+TEST(BlockPrefetcher, AskedAgainAfterTheEndGivesTheEnd)
+{
+    TempDir dir;
+    writeFile(dir.file("log"), "a\nb");
+    const int fd = ::open(dir.file("log").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    {
+        BlockPrefetcher prefetcher(fd, 16, 0);
+        ASSERT_TRUE(prefetcher.started());
+        const BlockPrefetcher::Block first = prefetcher.next({});
+        EXPECT_EQ(std::string(first.data, first.size), "a\nb");
+        EXPECT_EQ(prefetcher.next("b").outcome, BlockPrefetcher::Outcome::End);
+        const BlockPrefetcher::Block again = prefetcher.next("b");
+        EXPECT_EQ(again.outcome, BlockPrefetcher::Outcome::End);
+        EXPECT_EQ(std::string(again.data, again.size), "b");
+    }
+    ::close(fd);
 }
 
 } // namespace
