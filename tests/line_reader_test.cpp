@@ -189,6 +189,9 @@ TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
 // read lets a stop signal end.
 TEST(LineReader, ToolReadsAheadOnlyAFileWithASize)
 {
+#ifdef NMEACLOCK_TOOL_EMULATED
+    GTEST_SKIP() << "an emulator stands in its own file for the program's /proc/self/stat";
+#endif
     TempDir dir;
     writeFile(dir.file("log"), "1,$GPZDA,000001\n");
     const struct {
