@@ -240,7 +240,7 @@ bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
 {
     const int fractionDigits = shape.fractionDigits;
     const std::uint64_t digits = timestampDigits(text, shape);
-    const double value = static_cast<double>(digits) / kExactPowersOfTen[fractionDigits];
+    const double value = timestampValue(text, shape);
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     const int shift = 1075 - static_cast<int>(bits >> 52); // the sign bit is 0
