@@ -1,7 +1,7 @@
 // Each hot path on its own: the line parser and the table formatter, fast
 // and reference, and the two together as the conversion runs them.
-#include "log_line_parser.h"
-#include "table_format.h"
+#include "parse/log_line_parser.h"
+#include "format/table_format.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // The whole conversion of an arbitrary log held in a file: it must end at
 // the end of the log with exactly the table that the plain path gives, line
 // by line through sscanf and the reference formatter.
-#include "conversion_pass.h"
-#include "log_line_parser.h"
+#include "convert/conversion_pass.h"
+#include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The table formatter on arbitrary doubles must agree with the reference.
-#include "table_format.h"
+#include "format/table_format.h"
 
 #include <cstdint>
 #include <cstdlib>

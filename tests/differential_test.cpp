@@ -1,11 +1,11 @@
 // The fast paths against the plain ones, over many generated inputs that
 // lean towards the cases where they could part ways.
-#include "digit_mask.h"
-#include "line_conversion.h"
-#include "line_feed_search.h"
-#include "log_line_parser.h"
+#include "common/digit_mask.h"
+#include "convert/line_conversion.h"
+#include "io/line_feed_search.h"
+#include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
-#include "table_format.h"
+#include "format/table_format.h"
 
 #include <gtest/gtest.h>
 

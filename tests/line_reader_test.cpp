@@ -1,5 +1,5 @@
-#include "block_prefetcher.h"
-#include "line_reader.h"
+#include "io/block_prefetcher.h"
+#include "io/line_reader.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "log_line_parser.h"
+#include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>

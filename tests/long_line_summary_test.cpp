@@ -3,8 +3,8 @@
 // the summary shortens: long digit runs, long exponents, long blank runs,
 // long tags, hex, nan(...), NUL bytes, and numbers on a rounding edge whose
 // deciding digit lies far behind the kept ones.
-#include "log_line_parser.h"
-#include "long_line_summary.h"
+#include "parse/log_line_parser.h"
+#include "io/long_line_summary.h"
 
 #include "sentence_fields_testing.h"
 

@@ -3,9 +3,9 @@
 // The record a line finds when it is parsed, the comparison of two
 // records, and the table line made of a record, for every test that runs a
 // parser.
-#include "sentence_fields.h"
-#include "table_format.h"
-#include "typed_line.h"
+#include "parse/sentence_fields.h"
+#include "format/table_format.h"
+#include "common/typed_line.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "table_format.h"
+#include "format/table_format.h"
 
 #include <gtest/gtest.h>
 

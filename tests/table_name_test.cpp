@@ -1,4 +1,4 @@
-#include "table_name.h"
+#include "io/table_name.h"
 #include "table_name_cases.h"
 
 #include <gtest/gtest.h>

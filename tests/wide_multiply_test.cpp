@@ -1,4 +1,4 @@
-#include "wide_multiply.h"
+#include "format/wide_multiply.h"
 
 #include <gtest/gtest.h>
 

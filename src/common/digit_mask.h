@@ -9,7 +9,7 @@
 // (two adjacent 16-byte loads and a third that overlaps the second) where
 // the target has it, which every x86-64 does, and digitMaskSwar elsewhere.
 
-#include "swar_digits.h"
+#include "common/swar_digits.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "long_line_summary.h"
+#include "io/long_line_summary.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,8 +1,8 @@
-#include "line_reader.h"
+#include "io/line_reader.h"
 
-#include "block_prefetcher.h"
-#include "line_feed_search.h"
-#include "stop_signals.h"
+#include "io/block_prefetcher.h"
+#include "io/line_feed_search.h"
+#include "io/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
 // nmeaclock: turns a log of NMEA 0183 time sentences, each behind a number,
 // into a table of that number and the UTC time of day in seconds.
 
-#include "conversion_pass.h"
-#include "messages.h"
-#include "output_sink.h"
-#include "stop_signals.h"
+#include "convert/conversion_pass.h"
+#include "nmeaclock/messages.h"
+#include "io/output_sink.h"
+#include "io/stop_signals.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "long_line_summary.h"
+#include "io/long_line_summary.h"
 
 #include <algorithm>
 

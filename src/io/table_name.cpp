@@ -1,4 +1,4 @@
-#include "table_name.h"
+#include "io/table_name.h"
 
 TableName tableNameFor(std::string_view logPath)
 {

@@ -30,9 +30,9 @@
 // The record is filled from the kept bytes by the same shape reading, so
 // it is the record the line would have given at once.
 // When it returns 0, `state` is untouched and `row` holds nothing.
-#include "line_conversion.h"
-#include "digit_mask.h"
-#include "swar_digits.h"
+#include "convert/line_conversion.h"
+#include "common/digit_mask.h"
+#include "common/swar_digits.h"
 
 #include <algorithm>
 #include <bit>

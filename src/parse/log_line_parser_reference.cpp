@@ -1,4 +1,4 @@
-#include "log_line_parser.h"
+#include "parse/log_line_parser.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "block_prefetcher.h"
+#include "io/block_prefetcher.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "log_line_parser.h"
-#include "sentence_fields.h"
-#include "table_format.h"
+#include "parse/log_line_parser.h"
+#include "parse/sentence_fields.h"
+#include "format/table_format.h"
 
 #include <cstddef>
 #include <cstdint>

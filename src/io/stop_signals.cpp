@@ -1,4 +1,4 @@
-#include "stop_signals.h"
+#include "io/stop_signals.h"
 
 #include <csignal>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "sentence_fields.h"
-#include "typed_line.h"
+#include "parse/sentence_fields.h"
+#include "common/typed_line.h"
 
 #include <string_view>
 

@@ -24,8 +24,8 @@
 // values were read, hours and minutes as four plain digits and the seconds
 // not negative; the rest of `typed` is invalid. When it returns false,
 // `fields` is untouched and `typed` invalid.
-#include "log_line_parser.h"
-#include "swar_digits.h"
+#include "parse/log_line_parser.h"
+#include "common/swar_digits.h"
 
 #include <algorithm>
 #include <array>

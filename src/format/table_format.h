@@ -1,6 +1,6 @@
 #pragma once
 
-#include "typed_line.h"
+#include "common/typed_line.h"
 
 #include <cstddef>
 #include <cstdint>

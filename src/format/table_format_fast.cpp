@@ -7,9 +7,9 @@
 // with m < 2^53 and 9 <= shift <= 63); declines anything else.
 // Guarantee: when it returns non-null, the text written is exactly what
 // formatFixed3Reference writes; when it declines, nothing written counts.
-#include "swar_digits.h"
-#include "table_format.h"
-#include "wide_multiply.h"
+#include "common/swar_digits.h"
+#include "format/table_format.h"
+#include "format/wide_multiply.h"
 
 #include <algorithm>
 #include <bit>

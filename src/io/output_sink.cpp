@@ -1,6 +1,6 @@
-#include "output_sink.h"
+#include "io/output_sink.h"
 
-#include "stop_signals.h"
+#include "io/stop_signals.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,12 +1,12 @@
-#include "conversion_pass.h"
+#include "convert/conversion_pass.h"
 
-#include "line_conversion.h"
-#include "line_reader.h"
-#include "messages.h"
-#include "output_sink.h"
-#include "table_format.h"
-#include "table_file.h"
-#include "table_name.h"
+#include "convert/line_conversion.h"
+#include "io/line_reader.h"
+#include "nmeaclock/messages.h"
+#include "io/output_sink.h"
+#include "format/table_format.h"
+#include "io/table_file.h"
+#include "io/table_name.h"
 
 #include <new>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "table_file.h"
+#include "io/table_file.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // convertLineReference: a log line to its row the plain way, sscanf and
 // the reference formatter; what every faster path must agree with.
-#include "line_conversion.h"
+#include "convert/line_conversion.h"
 
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row)
 {
