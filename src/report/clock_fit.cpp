@@ -10,8 +10,8 @@
 
 namespace {
 
-// 1e-4 ppm, in ms per s: far below what any log can tell.
-constexpr double kSlopeResolution = 1e-7;
+// 1e-3 ppm, in ms per s: far below what any log can tell.
+constexpr double kSlopeResolution = 1e-6;
 
 void findGaps(const std::vector<Epoch>& epochs, ClockFit& fit)
 {

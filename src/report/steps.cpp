@@ -7,10 +7,20 @@
 
 namespace {
 
-double medianOf(const std::vector<double>& values, std::size_t begin, std::size_t end, std::vector<double>& work)
+// The median of kStepWindow values, by insertion sort: this runs once an
+// epoch.
+double windowMedian(const std::vector<double>& values, std::size_t begin)
 {
-    work.assign(values.begin() + static_cast<std::ptrdiff_t>(begin), values.begin() + static_cast<std::ptrdiff_t>(end));
-    return quantile(work, 0.5);
+    double sorted[kStepWindow];
+    for (std::size_t i = 0; i < kStepWindow; ++i) {
+        const double v = values[begin + i];
+        std::size_t j = i;
+        for (; j > 0 && sorted[j - 1] > v; --j) {
+            sorted[j] = sorted[j - 1];
+        }
+        sorted[j] = v;
+    }
+    return (sorted[(kStepWindow - 1) / 2] + sorted[kStepWindow / 2]) / 2;
 }
 
 double provisionalSlope(const std::vector<double>& x, const std::vector<double>& y)
@@ -52,11 +62,14 @@ std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vect
     const double jitter = (q.upper - q.lower) / std::sqrt(2.0);
     const double threshold = std::max(10.0 * jitter, kMinimumStepMs);
 
-    // shift[i]: median after i minus median before i.
-    std::vector<double> work;
+    // shift[i]: median of the w epochs from i on minus that of the w before.
+    std::vector<double> median(n - w + 1);
+    for (std::size_t i = 0; i + w <= n; ++i) {
+        median[i] = windowMedian(level, i);
+    }
     std::vector<double> shift(n, 0.0);
     for (std::size_t i = w; i + w <= n; ++i) {
-        shift[i] = medianOf(level, i, i + w, work) - medianOf(level, i - w, i, work);
+        shift[i] = median[i] - median[i - w];
     }
     for (std::size_t i = w; i + w <= n;) {
         if (std::fabs(shift[i]) <= threshold) {
@@ -70,8 +83,8 @@ std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vect
         }
         // The split between the levels before and after the plateau that
         // leaves the least absolute deviation.
-        const double before = medianOf(level, i - w, i, work);
-        const double after = medianOf(level, last, last + w, work);
+        const double before = median[i - w];
+        const double after = median[last];
         std::size_t best = i;
         double cost = 0.0;
         double bestCost = 0.0;

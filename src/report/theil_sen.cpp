@@ -18,13 +18,13 @@ std::uint64_t countInversions(double* values, double* scratch, std::size_t count
             std::size_t i = left;
             std::size_t j = middle;
             std::size_t out = left;
+            // Without branches: which side is smaller is a coin toss on noisy data.
             while (i < middle && j < right) {
-                if (values[j] < values[i]) {
-                    inversions += middle - i;
-                    scratch[out++] = values[j++];
-                } else {
-                    scratch[out++] = values[i++];
-                }
+                const bool fromRight = values[j] < values[i];
+                scratch[out++] = fromRight ? values[j] : values[i];
+                inversions += fromRight ? middle - i : 0;
+                j += fromRight ? 1 : 0;
+                i += fromRight ? 0 : 1;
             }
             while (i < middle) {
                 scratch[out++] = values[i++];
@@ -110,7 +110,7 @@ TheilSen theilSenSlopeFast(const SegmentedPoints& points, double resolution)
     SplitMix64 random{0x6e6d6561636c6f63ULL};
     std::vector<double> sample;
     const std::size_t n = points.x.size();
-    constexpr std::size_t kSample = 20000;
+    constexpr std::size_t kSample = 50000;
     std::vector<std::size_t> segmentOf(n);
     for (std::size_t s = 0; s < points.segmentStart.size(); ++s) {
         std::fill(segmentOf.begin() + static_cast<std::ptrdiff_t>(points.segmentStart[s]),
@@ -126,23 +126,32 @@ TheilSen theilSenSlopeFast(const SegmentedPoints& points, double resolution)
     constexpr double kFar = 1e300;
     double low = -kFar;
     double high = kFar;
+    std::uint64_t countLow = 0;
+    std::uint64_t countHigh = result.pairs;
+    bool interpolate = true;
     std::vector<double> work;
     if (!sample.empty()) {
-        std::sort(sample.begin(), sample.end());
+        const std::size_t sampled = sample.size();
         const double share = static_cast<double>(rank) / static_cast<double>(result.pairs);
-        const double margin = 5.0 * std::sqrt(0.25 / static_cast<double>(sample.size())) + 2.0 / static_cast<double>(sample.size());
+        const double margin = 5.0 * std::sqrt(0.25 / static_cast<double>(sampled)) + 2.0 / static_cast<double>(sampled);
         const auto at = [&](double q) {
             const double clamped = std::clamp(q, 0.0, 1.0);
-            return sample[static_cast<std::size_t>(clamped * static_cast<double>(sample.size() - 1))];
+            const auto k = static_cast<std::ptrdiff_t>(clamped * static_cast<double>(sampled - 1));
+            std::nth_element(sample.begin(), sample.begin() + k, sample.end());
+            return sample[static_cast<std::size_t>(k)];
         };
         const double guessLow = at(share - margin);
         const double guessHigh = at(share + margin);
         // The slope at `rank` is the largest s with at most `rank` slopes below it.
-        if (countSlopesBelow(points, guessLow, work) <= rank) {
+        const std::uint64_t belowLow = countSlopesBelow(points, guessLow, work);
+        if (belowLow <= rank) {
             low = guessLow;
+            countLow = belowLow;
         }
-        if (countSlopesBelow(points, guessHigh, work) > rank) {
+        const std::uint64_t belowHigh = countSlopesBelow(points, guessHigh, work);
+        if (belowHigh > rank) {
             high = guessHigh;
+            countHigh = belowHigh;
         }
     }
     // Invariant: count(low) <= rank < count(high).
@@ -152,6 +161,13 @@ TheilSen theilSenSlopeFast(const SegmentedPoints& points, double resolution)
             break;
         }
         double middle = low + width / 2;
+        // Where the rank falls if the slopes spread evenly over the bracket
+        // (regula falsi), every other round, so that halving still bounds it.
+        if (interpolate && countHigh > countLow) {
+            const double share = (static_cast<double>(rank - countLow) + 0.5) / static_cast<double>(countHigh - countLow);
+            middle = low + width * std::clamp(share, 0.05, 0.95);
+        }
+        interpolate = !interpolate;
         if (low == -kFar || high == kFar) {
             // Out from the far ends by halving the exponent first.
             middle = low == -kFar ? (high == kFar ? 0.0 : (high > 0 ? -1.0 : high * 2 - 1)) : (low < 0 ? 1.0 : low * 2 + 1);
@@ -162,10 +178,13 @@ TheilSen theilSenSlopeFast(const SegmentedPoints& points, double resolution)
         if (middle <= low || middle >= high) {
             break;
         }
-        if (countSlopesBelow(points, middle, work) <= rank) {
+        const std::uint64_t below = countSlopesBelow(points, middle, work);
+        if (below <= rank) {
             low = middle;
+            countLow = below;
         } else {
             high = middle;
+            countHigh = below;
         }
     }
     result.slope = low == -kFar ? high : high == kFar ? low : low + (high - low) / 2;
