@@ -14,7 +14,8 @@ EpochTable buildEpochs(LogSurvey& survey)
     table.timedTag.resize(survey.tags.size());
     for (std::size_t i = 0; i < survey.tags.size(); ++i) {
         const TagCount& tag = survey.tags[i];
-        table.timedTag[i] = tag.validTime > 0 && tag.validTime * 10 >= tag.lines * 9;
+        // A table has no types: its rows with a time of day are all used.
+        table.timedTag[i] = tag.validTime > 0 && (survey.table || tag.validTime * 10 >= tag.lines * 9);
     }
     std::vector<TimedLine>& timed = survey.timed;
     // Lines of untimed types take no part: they go, and each second's lines
