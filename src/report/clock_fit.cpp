@@ -125,9 +125,8 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     origin = origin < n ? origin : 0;
     fit.originPc = epochs[origin].leading;
     // Intercepts from here on are at originPc.
-    for (double& intercept : fit.interceptMs) {
-        intercept += fit.slope * x[origin];
-    }
+    std::transform(fit.interceptMs.begin(), fit.interceptMs.end(), fit.interceptMs.begin(),
+                   [&](double intercept) { return intercept + fit.slope * x[origin]; });
     fit.offsetMs = fit.interceptMs[fit.segmentOf[origin]];
 
     for (std::size_t s = 0; s < stepAt.size(); ++s) {

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -55,9 +57,10 @@ std::string jsonReport(const Report& report)
             }
             sentences.push_back(entry);
         }
-        for (const PositionStats& p : report.positions) {
-            positions.push_back(Json{{"position", p.position}, {"lines", p.lines}, {"median_ms", number(p.medianMs)}});
-        }
+        std::transform(report.positions.begin(), report.positions.end(), std::back_inserter(positions),
+                       [](const PositionStats& p) {
+                           return Json{{"position", p.position}, {"lines", p.lines}, {"median_ms", number(p.medianMs)}};
+                       });
     }
     out["sentences"] = sentences;
     out["positions"] = positions;
@@ -72,14 +75,13 @@ std::string jsonReport(const Report& report)
     }
     out["steps"] = steps;
     Json gaps = Json::array();
-    for (const Gap& gap : fit.gaps) {
-        gaps.push_back(Json{{"pc", number(gap.pc)}, {"epochs", gap.epochs}});
-    }
+    std::transform(fit.gaps.begin(), fit.gaps.end(), std::back_inserter(gaps),
+                   [](const Gap& gap) { return Json{{"pc", number(gap.pc)}, {"epochs", gap.epochs}}; });
     out["gaps"] = gaps;
     Json adev = Json::array();
-    for (const AllanPoint& p : report.adev) {
-        adev.push_back(Json{{"tau_s", p.tauS}, {"adev", number(p.adev)}, {"n", p.terms}});
-    }
+    std::transform(report.adev.begin(), report.adev.end(), std::back_inserter(adev), [](const AllanPoint& p) {
+        return Json{{"tau_s", p.tauS}, {"adev", number(p.adev)}, {"n", p.terms}};
+    });
     out["adev"] = adev;
     const RefclockAdvice& advice = report.refclock;
     if (advice.valid) {

@@ -2,6 +2,7 @@
 
 #include "parse/log_line_parser.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -151,10 +152,5 @@ bool looksLikeTableLine(std::string_view line)
 
 bool isBlankLine(std::string_view line)
 {
-    for (const char c : line) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
 }

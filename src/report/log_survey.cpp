@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -11,11 +12,10 @@ constexpr double kDay = 86400.0;
 
 std::uint32_t hashTag(std::string_view tag)
 {
-    std::uint32_t hash = 2166136261U; // FNV-1a
-    for (const char c : tag) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 16777619U;
-    }
-    return hash;
+    // FNV-1a.
+    return std::accumulate(tag.begin(), tag.end(), 2166136261U, [](std::uint32_t hash, char c) {
+        return (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    });
 }
 
 std::uint16_t tagIndex(LogSurvey& survey, std::string_view tag)

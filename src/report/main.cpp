@@ -59,6 +59,7 @@ struct Options {
 
 } // namespace
 
+// cppcheck-suppress constParameter
 int main(int argc, char* argv[])
 {
     Options options;

@@ -1,5 +1,6 @@
 #include "report/refclock.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -9,21 +10,17 @@ RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceSta
     if (!fit.valid) {
         return advice;
     }
-    const SentenceStats* best = nullptr;
-    for (const SentenceStats& s : sentences) {
-        if (s.isTag && s.timed && (best == nullptr || s.firstInEpoch > best->firstInEpoch)) {
-            best = &s;
-        }
-    }
-    if (best == nullptr) {
+    // The timed type most often first; the earliest listed among equals.
+    const auto score = [](const SentenceStats& s) { return s.isTag && s.timed ? s.firstInEpoch + 1 : 0; };
+    const auto best = std::max_element(sentences.begin(), sentences.end(),
+                                       [&](const SentenceStats& a, const SentenceStats& b) { return score(a) < score(b); });
+    if (best == sentences.end() || score(*best) == 0) {
         return advice;
     }
     advice.valid = true;
     advice.tag = best->tag;
-    advice.offsetS = std::round(fit.offsetMs) / 1000.0;
-    if (advice.offsetS == 0.0) {
-        advice.offsetS = 0.0; // no "-0.000"
-    }
+    // Adding 0.0 turns -0 into 0: no "-0.000".
+    advice.offsetS = std::round(fit.offsetMs) / 1000.0 + 0.0;
     char text[160];
     std::snprintf(text, sizeof text, "refclock SHM 0 refid NMEA offset %.3f", advice.offsetS);
     advice.chrony = text;

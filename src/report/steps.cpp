@@ -11,7 +11,7 @@ namespace {
 // epoch.
 double windowMedian(const std::vector<double>& values, std::size_t begin)
 {
-    double sorted[kStepWindow];
+    double sorted[kStepWindow] = {};
     for (std::size_t i = 0; i < kStepWindow; ++i) {
         const double v = values[begin + i];
         std::size_t j = i;
