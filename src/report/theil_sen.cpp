@@ -103,6 +103,10 @@ TheilSen theilSenSlopeFast(const SegmentedPoints& points, double resolution)
     if (result.pairs == 0) {
         return result;
     }
+    // Few pairs: every one of them costs less than the rounds below.
+    if (result.pairs <= 200000) {
+        return theilSenSlopeReference(points);
+    }
     result.valid = true;
     const std::uint64_t rank = (result.pairs - 1) / 2; // the lower middle, from 0
 
@@ -116,7 +120,7 @@ TheilSen theilSenSlopeFast(const SegmentedPoints& points, double resolution)
         std::fill(segmentOf.begin() + static_cast<std::ptrdiff_t>(points.segmentStart[s]),
                   segmentOf.begin() + static_cast<std::ptrdiff_t>(segmentEnd(points, s)), s);
     }
-    for (std::size_t tries = 0; sample.size() < kSample && tries < 50 * kSample; ++tries) {
+    for (std::size_t tries = 0; sample.size() < kSample && tries < 8 * kSample; ++tries) {
         const std::size_t i = random.below(n);
         const std::size_t j = random.below(n);
         if (segmentOf[i] == segmentOf[j] && points.x[i] < points.x[j]) {

@@ -13,7 +13,8 @@
 // theilSenSlopeFast: O(n log n) a round. The count of pair slopes below a
 // trial slope s is the count of inversions of y - s x in x order (merge
 // sort); a sample of pairs brackets the median, bisection closes in.
-// theilSenSlopeReference: every pair, sorted; O(n^2) memory, for tests.
+// theilSenSlopeReference: every pair, sorted; O(n^2) memory: for tests, and
+// the fast one's answer where there are at most 200,000 pairs.
 struct SegmentedPoints {
     std::vector<double> x;
     std::vector<double> y;

@@ -23,7 +23,8 @@ TEST(TheilSen, FastAgreesWithEveryPairSorted)
         const double slope = (trial % 7) * 0.37 - 1.0;
         for (int s = 0; s < segments; ++s) {
             points.segmentStart.push_back(points.x.size());
-            const int count = 2 + static_cast<int>(random() % 300);
+            // Past 200,000 pairs the fast path bisects; below it sorts them all.
+            const int count = 2 + static_cast<int>(random() % (trial < 45 ? 300 : 1500));
             double x = 0;
             for (int i = 0; i < count; ++i) {
                 // Equal x now and then, some wild outliers, coarse y (ties).
