@@ -55,7 +55,7 @@ std::string escapeTag(std::string_view tag)
             at += length;
         } else {
             char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            (void)std::snprintf(hex, sizeof hex, "\\x%02X", c);
             out += hex;
             ++at;
         }

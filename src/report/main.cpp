@@ -31,7 +31,7 @@ constexpr const char* kUsage = "usage: nmeaclock-report [--json] [--plot FILE.pn
 
 int usageError(const std::string& why)
 {
-    std::fprintf(stderr, "nmeaclock-report: %s (try --help)\n", why.c_str());
+    (void)std::fprintf(stderr, "nmeaclock-report: %s (try --help)\n", why.c_str());
     return 2;
 }
 
@@ -67,7 +67,7 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnd && arg == "--help") {
-            std::printf("%s\n\nReports the clock offset, drift and jitter between a PC clock and a GPS receiver from a\n"
+            (void)std::printf("%s\n\nReports the clock offset, drift and jitter between a PC clock and a GPS receiver from a\n"
                         "log of NMEA 0183 sentences, each behind the PC's time stamp, or from nmeaclock's table:\n"
                         "per sentence type, steps and gaps, the Allan deviation and the refclock offset.\n\n"
                         "  --json           one JSON object instead of the text report\n"
@@ -77,7 +77,7 @@ int main(int argc, char* argv[])
             return 0;
         }
         if (!optionsEnd && arg == "--version") {
-            std::printf("nmeaclock-report %s\n", NMEACLOCK_VERSION);
+            (void)std::printf("nmeaclock-report %s\n", NMEACLOCK_VERSION);
             return 0;
         }
         if (!optionsEnd && arg == "--json") {
@@ -110,7 +110,7 @@ int main(int argc, char* argv[])
     }
 #ifndef NMEACLOCK_REPORT_JSON
     if (options.json) {
-        std::fprintf(stderr, "nmeaclock-report: built without JSON support (nlohmann-json)\n");
+        (void)std::fprintf(stderr, "nmeaclock-report: built without JSON support (nlohmann-json)\n");
         return 2;
     }
 #endif
@@ -121,12 +121,12 @@ int main(int argc, char* argv[])
     if (!fromStdin) {
         fd = ::open(options.log.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
         if (fd < 0) {
-            std::fprintf(stderr, "nmeaclock-report: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
             return 1;
         }
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-            std::fprintf(stderr, "nmeaclock-report: cannot read %s: it is a directory\n", name.c_str());
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: it is a directory\n", name.c_str());
             return 1;
         }
     }
@@ -143,7 +143,7 @@ int main(int argc, char* argv[])
         }
         const int readErrno = errno;
         if (failed) {
-            std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
             return 1;
         }
         const Report report = analyseSurvey(survey);
@@ -156,16 +156,16 @@ int main(int argc, char* argv[])
         if (!options.plot.empty()) {
             const std::string why = plotReport(report, options.plot, name);
             if (!why.empty()) {
-                std::fprintf(stderr, "nmeaclock-report: %s\n", why.c_str());
+                (void)std::fprintf(stderr, "nmeaclock-report: %s\n", why.c_str());
                 return 1;
             }
         }
         if (!writeAll(STDOUT_FILENO, text)) {
-            std::fprintf(stderr, "nmeaclock-report: cannot write the report: %s\n", std::strerror(errno));
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot write the report: %s\n", std::strerror(errno));
             return 1;
         }
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "nmeaclock-report: out of memory reading %s\n", name.c_str());
+        (void)std::fprintf(stderr, "nmeaclock-report: out of memory reading %s\n", name.c_str());
         return 1;
     }
     return 0;

@@ -13,8 +13,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace {
 
 // A text inside gnuplot's single quotes, where only the quote is special.
@@ -77,10 +75,10 @@ std::string plotReport(const Report& report, const std::string& png, const std::
     for (const auto& [tag, title] : titles) {
         for (const Report::PlotPoint& p : report.plotPoints) {
             if (p.tag == tag) {
-                std::fprintf(data, "%.6f %.6f\n", p.sincePc / unit, p.offsetMs);
+                (void)std::fprintf(data, "%.6f %.6f\n", p.sincePc / unit, p.offsetMs);
             }
         }
-        std::fprintf(data, "\n\n");
+        (void)std::fprintf(data, "\n\n");
         plots += (plots.empty() ? "" : ", ") + std::string("datafile index ") + std::to_string(block) +
                  " using 1:2 with points pt 7 ps 0.3 lc rgb '" + kColours[block % 10] + "' title " + quoted(title);
         ++block;
@@ -88,17 +86,17 @@ std::string plotReport(const Report& report, const std::string& png, const std::
     const ClockFit& fit = report.clock;
     if (!report.stretches.empty()) {
         for (const Report::FitStretch& s : report.stretches) {
-            std::fprintf(data, "%.6f %.6f\n%.6f %.6f\n\n", s.fromPc / unit, s.interceptMs + fit.slope * s.fromPc,
+            (void)std::fprintf(data, "%.6f %.6f\n%.6f %.6f\n\n", s.fromPc / unit, s.interceptMs + fit.slope * s.fromPc,
                          s.toPc / unit, s.interceptMs + fit.slope * s.toPc);
         }
-        std::fprintf(data, "\n");
+        (void)std::fprintf(data, "\n");
         plots += ", datafile index " + std::to_string(block) +
                  " using 1:2 with lines lw 2 lc rgb '#d62728' title 'fit'";
         ++block;
     }
     const int adevBlock = block;
     for (const AllanPoint& p : report.adev) {
-        std::fprintf(data, "%lld %.6e\n", static_cast<long long>(p.tauS), p.adev);
+        (void)std::fprintf(data, "%lld %.6e\n", static_cast<long long>(p.tauS), p.adev);
     }
     if (std::fclose(data) != 0) {
         return "cannot write the plot's data: " + std::string(std::strerror(errno));
@@ -109,10 +107,10 @@ std::string plotReport(const Report& report, const std::string& png, const std::
     script += "datafile = " + quoted(folder.path + "/data") + "\n";
     char title[512];
     if (fit.valid) {
-        std::snprintf(title, sizeof title, "%s:  drift %+.2f ppm,  offset %+.1f ms,  spread %.1f ms", name.c_str(),
+        (void)std::snprintf(title, sizeof title, "%s:  drift %+.2f ppm,  offset %+.1f ms,  spread %.1f ms", name.c_str(),
                       fit.driftPpm, fit.offsetMs, fit.spreadMs);
     } else {
-        std::snprintf(title, sizeof title, "%s", name.c_str());
+        (void)std::snprintf(title, sizeof title, "%s", name.c_str());
     }
     script += "set multiplot title " + quoted(title) + " font 'sans,13'\n";
     script += "set origin 0,0.38\nset size 1,0.58\nset grid\nset key outside top center horizontal\n";
@@ -120,7 +118,7 @@ std::string plotReport(const Report& report, const std::string& png, const std::
     script += "set ylabel 'offset: PC clock - UTC of the sentence  [ms]'\n";
     for (const Step& step : fit.steps) {
         char arrow[200];
-        std::snprintf(arrow, sizeof arrow,
+        (void)std::snprintf(arrow, sizeof arrow,
                       "set arrow from %.6f, graph 0 to %.6f, graph 1 nohead dt 2 lw 1.5 lc rgb '#444444' front\n",
                       (step.pc - fit.originPc) / unit, (step.pc - fit.originPc) / unit);
         script += arrow;

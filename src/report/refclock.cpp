@@ -22,9 +22,9 @@ RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceSta
     // Adding 0.0 turns -0 into 0: no "-0.000".
     advice.offsetS = std::round(fit.offsetMs) / 1000.0 + 0.0;
     char text[160];
-    std::snprintf(text, sizeof text, "refclock SHM 0 refid NMEA offset %.3f", advice.offsetS);
+    (void)std::snprintf(text, sizeof text, "refclock SHM 0 refid NMEA offset %.3f", advice.offsetS);
     advice.chrony = text;
-    std::snprintf(text, sizeof text, "fudge 127.127.28.0 time1 %.3f refid NMEA", advice.offsetS);
+    (void)std::snprintf(text, sizeof text, "fudge 127.127.28.0 time1 %.3f refid NMEA", advice.offsetS);
     advice.ntpd = text;
     advice.unsynchronised = std::fabs(fit.driftPpm) > 1.0;
     return advice;

@@ -35,13 +35,13 @@ std::string secondsText(double seconds)
 {
     char text[64];
     if (seconds < 120) {
-        std::snprintf(text, sizeof text, "%.0f s", seconds);
+        (void)std::snprintf(text, sizeof text, "%.0f s", seconds);
     } else if (seconds < 7200) {
-        std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
+        (void)std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
     } else if (seconds < 3 * 86400) {
-        std::snprintf(text, sizeof text, "%.2f h", seconds / 3600);
+        (void)std::snprintf(text, sizeof text, "%.2f h", seconds / 3600);
     } else {
-        std::snprintf(text, sizeof text, "%.2f days", seconds / 86400);
+        (void)std::snprintf(text, sizeof text, "%.2f days", seconds / 86400);
     }
     return text;
 }
@@ -61,7 +61,7 @@ std::string utcText(std::int64_t second)
     }
     const std::int64_t day = second >= 0 ? second / 86400 : (second - 86399) / 86400;
     const std::int64_t ofDay = second - day * 86400;
-    std::snprintf(text, sizeof text, "day %" PRId64 " %02d:%02d:%02d", day, static_cast<int>(ofDay / 3600),
+    (void)std::snprintf(text, sizeof text, "day %" PRId64 " %02d:%02d:%02d", day, static_cast<int>(ofDay / 3600),
                   static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
     return text;
 }
