@@ -10,8 +10,9 @@
 
 namespace {
 
-void appendf(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...)
+void appendf(std::string& out, const char* format, ...) // NOLINT(cert-dcl50-cpp)
+    __attribute__((format(printf, 2, 3)));
+void appendf(std::string& out, const char* format, ...) // NOLINT(cert-dcl50-cpp): printf-style, its format checked by the attribute
 {
     char buffer[512];
     va_list args;
@@ -56,7 +57,7 @@ std::string utcText(std::int64_t second)
         const auto time = static_cast<std::time_t>(second);
         std::tm parts{};
         gmtime_r(&time, &parts);
-        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+        (void)std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
         return text;
     }
     const std::int64_t day = second >= 0 ? second / 86400 : (second - 86399) / 86400;
