@@ -113,6 +113,10 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     }
     const Quartiles kept = quartiles(values);
     fit.spreadMs = kept.upper - kept.lower;
+    fit.fenceCentreMs = all.median;
+    fit.fenceMs = fence;
+    fit.keptLowerMs = kept.lower;
+    fit.keptUpperMs = kept.upper;
 
     // The slope is per second of the PC clock; the drift per true second.
     const double perSecond = fit.slope / 1000.0;

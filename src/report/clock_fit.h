@@ -29,6 +29,10 @@ struct ClockFit {
     double spreadMs = 0.0;     // interquartile range of the kept residuals
     std::uint64_t rows = 0;    // first lines
     std::uint64_t setAside = 0;
+    double fenceCentreMs = 0.0; // the median residual of all first lines
+    double fenceMs = 0.0;       // set aside beyond this distance from it
+    double keptLowerMs = 0.0;   // quartiles of the kept residuals
+    double keptUpperMs = 0.0;
     std::vector<double> interceptMs;    // per segment, at leading number originPc
     std::vector<std::size_t> segmentOf; // per epoch
     std::vector<double> residualMs;     // per epoch
