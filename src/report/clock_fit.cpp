@@ -30,9 +30,12 @@ void findGaps(const std::vector<Epoch>& epochs, ClockFit& fit)
             const double elapsed = std::round((epochs[i].leading - epochs[previous].leading) -
                                               fit.slope / 1000.0 * (epochs[i].leading - epochs[previous].leading));
             const std::int64_t passed = elapsed < static_cast<double>(reported) ? static_cast<std::int64_t>(std::max(elapsed, 1.0)) : reported;
-            const std::int64_t missing = passed - 1 - asideBetween;
+            // Epochs due at the receiver's cadence; one that drifts off the
+            // cadence by a second or so is not a gap.
+            const std::int64_t cadence = fit.epochIntervalS;
+            const std::int64_t missing = passed / cadence - 1 - asideBetween;
             if (missing > 0) {
-                fit.gaps.push_back(Gap{epochs[previous].leading + 1.0, missing});
+                fit.gaps.push_back(Gap{epochs[previous].leading + static_cast<double>(cadence), missing});
             }
         }
         previous = i;
@@ -42,11 +45,32 @@ void findGaps(const std::vector<Epoch>& epochs, ClockFit& fit)
 
 } // namespace
 
+std::int64_t epochInterval(const std::vector<Epoch>& epochs)
+{
+    // Longer intervals than this are gaps whatever the cadence.
+    constexpr std::int64_t kLongest = 3600;
+    std::vector<std::uint64_t> count(kLongest + 1, 0);
+    for (std::size_t i = 1; i < epochs.size(); ++i) {
+        const std::int64_t interval = epochs[i].second - epochs[i - 1].second;
+        if (interval >= 1 && interval <= kLongest) {
+            ++count[static_cast<std::size_t>(interval)];
+        }
+    }
+    std::int64_t usual = 1;
+    for (std::int64_t interval = 2; interval <= kLongest; ++interval) {
+        if (count[static_cast<std::size_t>(interval)] > count[static_cast<std::size_t>(usual)]) {
+            usual = interval;
+        }
+    }
+    return usual;
+}
+
 ClockFit fitClock(const std::vector<Epoch>& epochs)
 {
     ClockFit fit;
     const std::size_t n = epochs.size();
     fit.rows = n;
+    fit.epochIntervalS = epochInterval(epochs);
     if (n < 3) {
         return fit;
     }

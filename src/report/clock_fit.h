@@ -22,6 +22,7 @@ struct Gap {
 // leading number, with one intercept per stretch between steps.
 struct ClockFit {
     bool valid = false;
+    std::int64_t epochIntervalS = 1; // the receiver's usual cadence
     double slope = 0.0;        // ms of offset per s of leading number
     double driftPpm = 0.0;
     double offsetMs = 0.0;     // the line at originPc
@@ -47,3 +48,8 @@ inline constexpr double kFence = 3.0;
 inline constexpr double kResolutionMs = 1.0;
 
 ClockFit fitClock(const std::vector<Epoch>& epochs);
+
+// The most common whole number of seconds between consecutive epochs (the
+// shorter among equals; 1 when there are none): a receiver that reports
+// every 2 s misses no epoch in between.
+std::int64_t epochInterval(const std::vector<Epoch>& epochs);

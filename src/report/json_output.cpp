@@ -25,6 +25,7 @@ std::string jsonReport(const Report& report)
     out["lines"] = report.lines;
     out["timed_lines"] = report.timedLines;
     out["epochs"] = report.epochs;
+    out["epoch_interval_s"] = report.clock.epochIntervalS;
     out["span_s"] = number(report.spanS);
     out["lines_past_epoch_cap"] = report.linesPastEpochCap;
     Json clock;

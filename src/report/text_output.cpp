@@ -75,7 +75,8 @@ std::string textReport(const Report& report, const std::string& name)
     appendf(out, "lines %" PRIu64 ", timed %" PRIu64 ", epochs %" PRIu64, report.lines, report.timedLines,
             report.epochs);
     if (report.epochs > 0) {
-        appendf(out, ", %.1f lines an epoch", static_cast<double>(report.lines) / static_cast<double>(report.epochs));
+        appendf(out, " (every %" PRId64 " s), %.1f lines an epoch", report.clock.epochIntervalS,
+                static_cast<double>(report.lines) / static_cast<double>(report.epochs));
         appendf(out, "\nspan %s to %s UTC (%s)", utcText(report.firstSecond).c_str(),
                 utcText(report.lastSecond).c_str(), secondsText(report.spanS).c_str());
     }

@@ -1,0 +1,102 @@
+// A receiver that reports every 2 s (or 5 s) misses no epoch in between:
+// gaps are runs of epochs missing at the log's own cadence, and the Allan
+// deviation starts from it. Logs generated here, with a fixed seed.
+#include "../temp_dir.h"
+#include "run_program.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+using Json = nlohmann::json;
+const std::string kReport = NMEACLOCK_REPORT_BINARY;
+
+// `epochs` bursts of $GPRMC and $GPGGA every `cadence` s from 10:00:00 UTC,
+// 80 ms late with 2 ms of jitter; the `missing` epochs after `gapAfter` are
+// not logged.
+std::string cadenceLog(int cadence, int epochs, int gapAfter, int missing)
+{
+    std::mt19937 random(7);
+    std::normal_distribution<double> jitter(0.0, 2.0);
+    const double midnight = 1797292800.0;
+    std::string log;
+    char line[128];
+    for (int i = 0, written = 0; written < epochs; ++i) {
+        if (i > gapAfter && i <= gapAfter + missing) {
+            continue;
+        }
+        const long utc = 36000L + static_cast<long>(i) * cadence;
+        const double pc = midnight + static_cast<double>(utc) + (80.0 + jitter(random)) / 1000.0;
+        const long h = utc / 3600;
+        const long m = utc / 60 % 60;
+        const long s = utc % 60;
+        (void)std::snprintf(line, sizeof line, "%.3f,$GPRMC,%02ld%02ld%02ld.00,A\n%.3f,$GPGGA,%02ld%02ld%02ld.00,1\n", pc,
+                            h, m, s, pc + 0.12, h, m, s);
+        log += line;
+        ++written;
+    }
+    return log;
+}
+
+struct CadenceCase {
+    const char* name;
+    int cadence;
+    int epochs;
+    int gapAfter;  // -1: no gap
+    int missing;
+};
+
+TEST(ReportCadence, GapsAreEpochsMissingAtTheLogsOwnCadence)
+{
+    const CadenceCase cases[] = {
+        {"every 2 s", 2, 1800, -1, 0},
+        {"every 2 s, 15 missing", 2, 1800, 700, 15},
+        {"every 5 s, 4 missing", 5, 900, 300, 4},
+        {"every 1 s, 3 missing", 1, 3600, 1000, 3},
+    };
+    TempDir dir;
+    for (const CadenceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path.string() + "/cadence.log";
+        std::ofstream(path, std::ios::binary) << cadenceLog(c.cadence, c.epochs, c.gapAfter, c.missing);
+        const ProgramResult run = runProgram({kReport, "--json", path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Json r = Json::parse(run.out);
+        EXPECT_EQ(r["epoch_interval_s"].get<int>(), c.cadence);
+        EXPECT_EQ(r["epochs"].get<int>(), c.epochs);
+        const Json& gaps = r["gaps"];
+        if (c.gapAfter < 0) {
+            EXPECT_TRUE(gaps.empty()) << gaps.dump();
+        } else {
+            ASSERT_EQ(gaps.size(), 1U) << gaps.dump();
+            EXPECT_EQ(gaps[0]["epochs"].get<int>(), c.missing);
+            // The first missing epoch, 80 ms late.
+            const double due = 1797292800.0 + 36000.0 + (c.gapAfter + 1) * c.cadence + 0.08;
+            EXPECT_NEAR(gaps[0]["pc"].get<double>(), due, 0.05);
+        }
+        EXPECT_TRUE(r["steps"].empty()) << r["steps"].dump();
+        // ADEV from the cadence on; its first terms are those of three
+        // epochs in a row, none across the gap (an epoch set aside takes
+        // three with it).
+        const Json& adev = r["adev"];
+        ASSERT_FALSE(adev.empty());
+        EXPECT_EQ(adev[0]["tau_s"].get<int>(), c.cadence);
+        const int runs = c.gapAfter < 0 ? 1 : 2;
+        EXPECT_LE(adev[0]["n"].get<int>(), c.epochs - 2 * runs);
+        EXPECT_GE(adev[0]["n"].get<int>(), c.epochs - 2 * runs - 3 * r["clock"]["set_aside"].get<int>());
+        EXPECT_EQ(adev[1]["tau_s"].get<int>(), 2 * c.cadence);
+
+        const ProgramResult text = runProgram({kReport, path});
+        ASSERT_EQ(text.status, 0) << text.err;
+        EXPECT_NE(text.out.find("(every " + std::to_string(c.cadence) + " s)"), std::string::npos) << text.out;
+        EXPECT_EQ(text.out.find("missing") != std::string::npos, c.gapAfter >= 0) << text.out;
+    }
+}
+
+} // namespace
