@@ -1,6 +1,7 @@
 // A receiver that reports every 2 s (or 5 s) misses no epoch in between:
 // gaps are runs of epochs missing at the log's own cadence, and the Allan
-// deviation starts from it. Logs generated here, with a fixed seed.
+// deviation starts from it; and the --figures line. Logs generated here,
+// with a fixed seed.
 #include "../temp_dir.h"
 #include "run_program.h"
 
@@ -8,7 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <random>
 #include <string>
 
@@ -97,6 +101,55 @@ TEST(ReportCadence, GapsAreEpochsMissingAtTheLogsOwnCadence)
         EXPECT_NE(text.out.find("(every " + std::to_string(c.cadence) + " s)"), std::string::npos) << text.out;
         EXPECT_EQ(text.out.find("missing") != std::string::npos, c.gapAfter >= 0) << text.out;
     }
+}
+
+} // namespace
+
+namespace {
+
+// --figures: the clock line of the JSON report as name=value words, the
+// words the plot script reads.
+TEST(ReportFigures, TheFiguresAreTheJsonClock)
+{
+    TempDir dir;
+    const std::string path = dir.path.string() + "/cadence.log";
+    std::ofstream(path, std::ios::binary) << cadenceLog(1, 600, 200, 5);
+    const ProgramResult json = runProgram({kReport, "--json", path});
+    const ProgramResult figures = runProgram({kReport, "--figures", path});
+    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_EQ(figures.status, 0) << figures.err;
+    ASSERT_EQ(std::count(figures.out.begin(), figures.out.end(), '\n'), 1) << figures.out;
+    const Json r = Json::parse(json.out);
+    std::map<std::string, std::string> words;
+    std::istringstream in(figures.out);
+    for (std::string word; in >> word;) {
+        const std::size_t equals = word.find('=');
+        ASSERT_NE(equals, std::string::npos) << word;
+        ASSERT_EQ(word.find_first_of("eE", equals), std::string::npos) << "no exponent: " << word;
+        words[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    EXPECT_EQ(figures.out.rfind("drift_ppm=", 0), 0U) << figures.out;
+    EXPECT_NEAR(std::stod(words["drift_ppm"]), r["clock"]["drift_ppm"].get<double>(), 0.0005);
+    EXPECT_NEAR(std::stod(words["offset_ms"]), r["clock"]["offset_ms"].get<double>(), 0.0005);
+    EXPECT_NEAR(std::stod(words["spread_ms"]), r["clock"]["spread_ms"].get<double>(), 0.0005);
+    EXPECT_EQ(std::stol(words["rows"]), r["clock"]["rows"].get<long>());
+    EXPECT_EQ(std::stol(words["set_aside"]), r["clock"]["set_aside"].get<long>());
+    EXPECT_EQ(std::stol(words["lines"]), r["lines"].get<long>());
+    EXPECT_NEAR(std::stod(words["origin_pc"]), r["clock"]["origin_pc"].get<double>(), 1e-6);
+    EXPECT_EQ(words["segments"], "1");
+    EXPECT_NEAR(std::stod(words["intercept_ms_1"]), r["clock"]["offset_ms"].get<double>(), 0.001);
+
+    // Nothing to fit: "none", and the counts.
+    const std::string gsv = dir.path.string() + "/gsv.log";
+    std::ofstream(gsv, std::ios::binary) << "1.0,$GPGSV,3,1,11\n2.0,$GPGSV,3,2,11\n";
+    const ProgramResult none = runProgram({kReport, "--figures", gsv});
+    EXPECT_EQ(none.status, 0) << none.err;
+    EXPECT_EQ(none.out, "drift_ppm=none offset_ms=none spread_ms=none rows=0 set_aside=0 lines=2\n");
+
+    const ProgramResult both = runProgram({kReport, "--json", "--figures", path});
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.out, "");
+    EXPECT_NE(both.err.find("one at a time"), std::string::npos) << both.err;
 }
 
 } // namespace
