@@ -146,6 +146,24 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     const double perSecond = fit.slope / 1000.0;
     fit.driftPpm = std::fabs(perSecond) < 0.5 ? 1e6 * perSecond / (1.0 - perSecond) : 1e6 * perSecond;
 
+    // The standard error of a straight line's slope, sigma / (sd(x) sqrt(n)),
+    // with sigma from the interquartile range of a normal distribution:
+    // Theil-Sen comes close to it, and it tells a short log's drift from noise.
+    double sumX = 0.0;
+    double sumXX = 0.0;
+    double keptCount = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fit.kept[i]) {
+            sumX += x[i];
+            sumXX += x[i] * x[i];
+            keptCount += 1.0;
+        }
+    }
+    const double varianceX = keptCount > 0.0 ? std::max(0.0, sumXX / keptCount - (sumX / keptCount) * (sumX / keptCount)) : 0.0;
+    if (varianceX > 0.0) {
+        fit.driftUncertaintyPpm = 1000.0 * (fit.spreadMs / 1.349) / std::sqrt(varianceX * keptCount);
+    }
+
     std::size_t origin = 0;
     while (origin < n && !fit.kept[origin]) {
         ++origin;

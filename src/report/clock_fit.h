@@ -25,6 +25,7 @@ struct ClockFit {
     std::int64_t epochIntervalS = 1; // the receiver's usual cadence
     double slope = 0.0;        // ms of offset per s of leading number
     double driftPpm = 0.0;
+    double driftUncertaintyPpm = 0.0; // standard error, from the spread and the span
     double offsetMs = 0.0;     // the line at originPc
     double originPc = 0.0;     // the first line of the first epoch kept
     double spreadMs = 0.0;     // interquartile range of the kept residuals

@@ -32,6 +32,7 @@ std::string jsonReport(const Report& report)
     clock["valid"] = fit.valid;
     clock["drift_ppm"] = fit.valid ? number(fit.driftPpm) : Json(nullptr);
     clock["offset_ms"] = fit.valid ? number(fit.offsetMs) : Json(nullptr);
+    clock["drift_uncertainty_ppm"] = fit.valid ? number(fit.driftUncertaintyPpm) : Json(nullptr);
     clock["spread_ms"] = fit.valid ? number(fit.spreadMs) : Json(nullptr);
     clock["rows"] = fit.rows;
     clock["set_aside"] = fit.setAside;
@@ -90,7 +91,8 @@ std::string jsonReport(const Report& report)
                                {"offset_s", number(advice.offsetS)},
                                {"chrony", advice.chrony},
                                {"ntpd", advice.ntpd},
-                               {"unsynchronised", advice.unsynchronised}};
+                               {"unsynchronised", advice.unsynchronised},
+                               {"drift_unknown", advice.driftUnknown}};
     } else {
         out["refclock"] = nullptr;
     }

@@ -89,9 +89,15 @@ std::string textReport(const Report& report, const std::string& name)
         out += report.epochs == 0 ? "clock: no timed line, nothing to fit\n"
                                   : "clock: fewer than 3 epochs, nothing to fit\n";
     } else {
-        appendf(out, "clock: drift %+.3f ppm, offset %+.1f ms, spread %.1f ms (%" PRIu64 " first lines, %" PRIu64
-                " set aside)\n",
-                fit.driftPpm, fit.offsetMs, fit.spreadMs, fit.rows, fit.setAside);
+        appendf(out, "clock: drift %+.3f ppm (+/-%.3f), offset %+.1f ms, spread %.1f ms (%" PRIu64
+                " first lines, %" PRIu64 " set aside)\n",
+                fit.driftPpm, fit.driftUncertaintyPpm, fit.offsetMs, fit.spreadMs, fit.rows, fit.setAside);
+        // Past 0.1% no PC clock runs: the numbers were written some other way.
+        if (std::fabs(fit.driftPpm) > 1000.0 && std::fabs(fit.driftPpm) > 3.0 * fit.driftUncertaintyPpm) {
+            appendf(out, "note: the leading numbers run %.1f%% %s against UTC, which no PC clock does: were they "
+                         "written afterwards, or the log replayed?\n",
+                    std::fabs(fit.driftPpm) / 1e4, fit.driftPpm > 0 ? "fast" : "slow");
+        }
     }
 
     if (!report.table && !report.sentences.empty()) {
@@ -153,6 +159,10 @@ std::string textReport(const Report& report, const std::string& name)
         if (advice.unsynchronised) {
             appendf(out, "  the drift is above 1 ppm: the PC clock was not synchronised while logging, so the value "
                          "holds only for the clock's state at the first line\n");
+        } else if (advice.driftUnknown) {
+            appendf(out, "  the log is too short to tell whether the PC clock kept time (drift known to +/-%.1f ppm), "
+                         "so the value holds only for the clock's state at the first line\n",
+                    report.clock.driftUncertaintyPpm);
         }
     }
     return out;

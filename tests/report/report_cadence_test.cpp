@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -150,6 +151,32 @@ TEST(ReportFigures, TheFiguresAreTheJsonClock)
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.out, "");
     EXPECT_NE(both.err.find("one at a time"), std::string::npos) << both.err;
+}
+
+} // namespace
+
+namespace {
+
+// Half a minute cannot tell a drift of 1 ppm from 2 ms of jitter: the
+// report says so instead of calling the PC clock unsynchronised; an hour
+// can.
+TEST(ReportDrift, AShortLogCannotTellTheDrift)
+{
+    TempDir dir;
+    const std::string path = dir.path.string() + "/short.log";
+    for (const int epochs : {30, 3600}) {
+        SCOPED_TRACE(epochs);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << cadenceLog(1, epochs, -1, 0);
+        const ProgramResult run = runProgram({kReport, "--json", path});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Json r = Json::parse(run.out);
+        const double uncertainty = r["clock"]["drift_uncertainty_ppm"].get<double>();
+        EXPECT_FALSE(r["refclock"]["unsynchronised"].get<bool>());
+        EXPECT_EQ(r["refclock"]["drift_unknown"].get<bool>(), epochs == 30) << uncertainty;
+        EXPECT_LE(std::fabs(r["clock"]["drift_ppm"].get<double>()), 3 * uncertainty);
+        const ProgramResult text = runProgram({kReport, path});
+        EXPECT_EQ(text.out.find("too short to tell") != std::string::npos, epochs == 30) << text.out;
+    }
 }
 
 } // namespace
