@@ -29,7 +29,23 @@ std::string tagLabel(const SentenceStats& s)
     if (!s.isTag) {
         return "(" + s.label + ")";
     }
-    return escapeTag(s.tag);
+    // A binary line's "tag" can be long: the table stays narrow, and the
+    // JSON has it whole.
+    constexpr std::size_t kWidest = 16;
+    std::string label = escapeTag(s.tag);
+    if (label.size() > kWidest) {
+        std::size_t cut = kWidest - 3;
+        // Not inside a UTF-8 character, nor inside a \xHH escape.
+        while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0U) == 0x80U) {
+            --cut;
+        }
+        const std::size_t escape = label.rfind("\\x", cut);
+        if (escape != std::string::npos && escape + 4 > cut) {
+            cut = escape;
+        }
+        label = label.substr(0, cut) + "...";
+    }
+    return label;
 }
 
 std::string secondsText(double seconds)
