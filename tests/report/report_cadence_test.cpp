@@ -1,6 +1,7 @@
 // A receiver that reports every 2 s (or 5 s) misses no epoch in between:
 // gaps are runs of epochs missing at the log's own cadence, and the Allan
-// deviation starts from it; and the --figures line. Logs generated here,
+// deviation starts from it; the drift's standard error, the --figures line
+// and long tags in the text table. Logs generated here,
 // with a fixed seed.
 #include "../temp_dir.h"
 #include "run_program.h"
@@ -177,6 +178,28 @@ TEST(ReportDrift, AShortLogCannotTellTheDrift)
         const ProgramResult text = runProgram({kReport, path});
         EXPECT_EQ(text.out.find("too short to tell") != std::string::npos, epochs == 30) << text.out;
     }
+}
+
+} // namespace
+
+namespace {
+
+// A long tag (a binary line's) is cut in the text table, never inside a
+// UTF-8 character or a \xHH escape; the JSON has it whole.
+TEST(ReportText, LongTagsAreCutCleanly)
+{
+    TempDir dir;
+    const std::string path = dir.path.string() + "/tags.log";
+    const std::string utf8 = "$\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84,1";
+    const std::string bytes = "$AB\x01\x02\x03\x04\x05\x06\x07\x08,1";
+    std::ofstream(path, std::ios::binary) << "1.0," << utf8 << "\n2.0," << bytes << "\n";
+    const ProgramResult text = runProgram({kReport, path});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("$\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84\xc3\x84..."), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("$AB\\x01\\x02...  "), std::string::npos) << text.out;
+    const ProgramResult json = runProgram({kReport, "--json", path});
+    const Json r = Json::parse(json.out);
+    EXPECT_EQ(r["sentences"][0]["tag"].get<std::string>(), utf8.substr(0, utf8.find(',')));
 }
 
 } // namespace
