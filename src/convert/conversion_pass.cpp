@@ -62,11 +62,14 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
     // the conversion its own output, or overwrite the log: it gets nothing. A
     // terminal cannot feed back, so it gets the echo even if it is the log.
     const bool stdoutIsLog = sameFile(STDOUT_FILENO, streams.input) && ::isatty(STDOUT_FILENO) == 0;
+    // Standard output that is the table (`> TABLE`), or the table another
+    // run holds (`>> TABLE`), gets neither the echo nor a message: the file
+    // it names must hold exactly a table.
+    const bool stdoutIsTable = isFileNamed(STDOUT_FILENO, table.path);
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
         if (streams.output < 0) {
-            // Standard output may be the table that another run writes.
-            if (!stdoutIsLog && !isFileNamed(STDOUT_FILENO, table.path)) {
+            if (!stdoutIsLog && !stdoutIsTable) {
                 writeAll(STDOUT_FILENO, errorMessage("creating", table.path));
             }
             return 1;
@@ -74,9 +77,7 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         firstPass = 0;
     }
 
-    // Standard output that is the table (`> TABLE`) would put the echo and
-    // the message into the table: it gets neither.
-    const bool quiet = stdoutIsLog || sameFile(STDOUT_FILENO, streams.output);
+    const bool quiet = stdoutIsLog || stdoutIsTable || sameFile(STDOUT_FILENO, streams.output);
     ConversionEnd end = convertLog(streams.input, streams.output, quiet ? -1 : STDOUT_FILENO);
     if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
         end = ConversionEnd::WriteFailed;
