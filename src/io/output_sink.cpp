@@ -97,6 +97,24 @@ std::size_t wholeRows(std::string_view bytes)
     return lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
 }
 
+// A part row that cannot be cut off (a full copy-on-write file system
+// refuses the truncation too) is overwritten in place with blanks and a line
+// feed: that takes no new room on most file systems, and readers of tables
+// skip a blank line, where they would read a cut number as a whole one.
+void blankPartRow(int fd, std::uint64_t start, std::size_t size)
+{
+    char blanks[256];
+    std::memset(blanks, ' ', sizeof blanks);
+    for (std::size_t done = 0; done + 1 < size;) {
+        const std::size_t chunk = std::min(sizeof blanks, size - 1 - done);
+        if (::pwrite(fd, blanks, chunk, static_cast<off_t>(start + done)) != static_cast<ssize_t>(chunk)) {
+            return;
+        }
+        done += chunk;
+    }
+    (void)::pwrite(fd, "\n", 1, static_cast<off_t>(start + size - 1));
+}
+
 } // namespace
 
 char* reserveBytes(OutputSink& sink, std::size_t size)
@@ -128,7 +146,10 @@ bool flushSink(OutputSink& sink)
     if (out < block.size()) {
         sink.failed = true;
         block = block.substr(0, wholeRows(block.substr(0, out)));
-        (void)::ftruncate(sink.fd, static_cast<off_t>(sink.written + block.size()));
+        const std::uint64_t wholeEnd = sink.written + block.size();
+        if (out > block.size() && ::ftruncate(sink.fd, static_cast<off_t>(wholeEnd)) != 0) {
+            blankPartRow(sink.fd, wholeEnd, out - block.size());
+        }
     }
     sink.written += block.size();
     if (sink.echoFd >= 0 && !sink.echoFailed && writeOut(sink.echoFd, block, true) < block.size()) {
