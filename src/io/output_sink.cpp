@@ -52,24 +52,50 @@ std::size_t pipeRoom(int fd)
     return PIPE_BUF;
 }
 
+// The length of the whole rows at the start of `bytes`.
+std::size_t wholeRows(std::string_view bytes)
+{
+    const std::size_t lastFeed = bytes.rfind('\n');
+    return lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
+}
+
+// Whether `fd` takes bytes now; false once a stop signal has come. In the
+// middle of a row a stop still lets the rest of the row out, if the reader
+// takes it within a second.
+bool readyToWrite(int fd, bool midRow)
+{
+    if (waitForDescriptor(fd, POLLOUT)) {
+        return true;
+    }
+    pollfd descriptor{fd, POLLOUT, 0};
+    return midRow && ::poll(&descriptor, 1, 1000) == 1;
+}
+
 // The bytes of `bytes` that went out. Anything but the table
-// (`yieldToStop`) gives up when a stop signal has come: the table must
-// still get its rows. Where a write could wait for a reader, it waits in
+// (`yieldToStop`) gives up when a stop signal has come, but only at the end
+// of a row, so that its reader gets whole rows too: the table must still
+// get its rows. Where a write could wait for a reader, it waits in
 // waitForDescriptor instead, which a stop signal always ends, and then
-// writes no more than the target takes at once.
+// writes whole rows, no more than the target takes at once.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
     const WriteTarget target = yieldToStop ? writeTarget(fd) : WriteTarget::NeverWaits;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        std::size_t chunk = bytes.size() - done;
+        const bool midRow = done > 0 && bytes[done - 1] != '\n';
+        std::string_view chunk = bytes.substr(done);
         if (target != WriteTarget::NeverWaits) {
-            if (!waitForDescriptor(fd, POLLOUT)) {
+            if (!readyToWrite(fd, midRow)) {
                 break;
             }
-            chunk = std::min<std::size_t>(chunk, target == WriteTarget::Pipe ? pipeRoom(fd) : PIPE_BUF);
+            chunk = chunk.substr(0, target == WriteTarget::Pipe ? pipeRoom(fd) : PIPE_BUF);
+            if (const std::size_t rowEnd = chunk.find('\n'); midRow && rowEnd != std::string_view::npos) {
+                chunk = chunk.substr(0, rowEnd + 1); // the rest of the row
+            } else if (const std::size_t rows = wholeRows(chunk); !midRow && rows > 0) {
+                chunk = chunk.substr(0, rows);
+            }
         }
-        const ssize_t written = ::write(fd, bytes.data() + done, chunk);
+        const ssize_t written = ::write(fd, chunk.data(), chunk.size());
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;
@@ -79,7 +105,7 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
         if (!wouldBlock && !interrupted) {
             break;
         }
-        if (yieldToStop && stopSignal() != 0) {
+        if (yieldToStop && stopSignal() != 0 && !midRow) {
             break;
         }
         if (wouldBlock && target == WriteTarget::NeverWaits) {
@@ -88,13 +114,6 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
         }
     }
     return done;
-}
-
-// The length of the whole rows at the start of `bytes`.
-std::size_t wholeRows(std::string_view bytes)
-{
-    const std::size_t lastFeed = bytes.rfind('\n');
-    return lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
 }
 
 // A part row that cannot be cut off (a full copy-on-write file system
