@@ -30,13 +30,22 @@ std::string folderOf(const std::string& path)
 }
 
 // Devices are made by the system, not by runs: a log such as /dev/zero
-// gets no table beside it, even for root.
+// gets no table beside it, even for root. Among devices: /dev itself, and
+// any folder on its file system where that is one of its own (devtmpfs),
+// not the root's.
 bool isAmongDevices(const std::string& folder)
 {
     struct stat folderStatus {};
     struct stat devices {};
-    return ::stat(folder.c_str(), &folderStatus) != 0 ||
-           (::stat("/dev", &devices) == 0 && folderStatus.st_dev == devices.st_dev);
+    struct stat root {};
+    if (::stat(folder.c_str(), &folderStatus) != 0) {
+        return true; // no table can be made there anyway
+    }
+    if (::stat("/dev", &devices) != 0) {
+        return false;
+    }
+    return sameFile(folderStatus, devices) ||
+           (folderStatus.st_dev == devices.st_dev && ::stat("/", &root) == 0 && root.st_dev != devices.st_dev);
 }
 
 // A new file of a name no other file has, beside the table: the name ends
