@@ -11,9 +11,9 @@
 
 namespace {
 
-bool sameFile(const struct stat& status, const struct stat& otherStatus)
+bool sameFile(const struct stat& one, const struct stat& other)
 {
-    return status.st_dev == otherStatus.st_dev && status.st_ino == otherStatus.st_ino;
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
 // False only if another run holds the file: a file system without locks
