@@ -21,32 +21,24 @@ void writeToStdout(std::string_view text)
     writeAll(STDOUT_FILENO, text);
 }
 
-ConversionEnd convertLines(LineReader& log, OutputSink& table)
+[[gnu::always_inline]] inline ConversionEnd convertLines(LineReader& log, OutputSink& table)
 {
     ConversionState state;
-    try {
-        for (;;) {
-            // A log that is a pipe or a terminal can make the next read wait
-            // for the sender: the lines converted so far go out before that.
-            if (log.mayWait && !hasBufferedLine(log) && !flushSink(table)) {
-                return ConversionEnd::WriteFailed;
-            }
-            std::string_view line;
-            if (!readNextLine(log, line)) {
-                break;
-            }
-            char* const row = reserveBytes(table, kMaxTableLineLength);
-            if (table.failed) {
-                return ConversionEnd::WriteFailed;
-            }
-            commitBytes(table, convertLine(line, state, row));
+    for (;;) {
+        // A log that is a pipe or a terminal can make the next read wait
+        // for the sender: the lines converted so far go out before that.
+        if (log.mayWait && !hasBufferedLine(log) && !flushSink(table)) {
+            return ConversionEnd::WriteFailed;
         }
-    } catch (const std::bad_alloc&) {
-        // A line the C library reads (sscanf) takes memory as long as the
-        // line: without it the table ends with the rows before, as at a
-        // refused write.
-        (void)flushSink(table);
-        return ConversionEnd::WriteFailed;
+        std::string_view line;
+        if (!readNextLine(log, line)) {
+            break;
+        }
+        char* const row = reserveBytes(table, kMaxTableLineLength);
+        if (table.failed) {
+            return ConversionEnd::WriteFailed;
+        }
+        commitBytes(table, convertLine(line, state, row));
     }
     // The table must be safely out before the end is announced.
     if (!flushSink(table)) {
@@ -85,7 +77,15 @@ int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdo
     const bool quiet = stdoutIsLog || stdoutIsTable || sameFile(STDOUT_FILENO, streams.output);
     sink.fd = streams.output;
     sink.echoFd = quiet ? -1 : STDOUT_FILENO;
-    ConversionEnd end = convertLines(log, sink);
+    ConversionEnd end = ConversionEnd::WriteFailed;
+    try {
+        end = convertLines(log, sink);
+    } catch (const std::bad_alloc&) {
+        // A line the C library reads (sscanf) takes memory as long as the
+        // line: without it the table ends with the rows before, as at a
+        // refused write.
+        (void)flushSink(sink);
+    }
     if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
         end = ConversionEnd::WriteFailed;
     }
