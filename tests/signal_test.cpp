@@ -60,8 +60,10 @@ TEST_F(Signals, EveryCatchableEndingSignalLeavesWholeRows)
     std::mt19937 random(21);
     for (const auto& [signal, runs] : signalRuns) {
         int stopped = 0;
-        for (int run = 0; run < runs; ++run) {
-            const auto delay = std::chrono::milliseconds(random() % 8); // the whole run takes about 10 ms
+        // A busy machine may finish runs before their signal: then more runs,
+        // signalled at once, until one is stopped.
+        for (int run = 0; run < runs || (stopped == 0 && run < runs + 20); ++run) {
+            const auto delay = std::chrono::milliseconds(run < runs ? random() % 8 : 0); // a run takes about 10 ms
             const RunResult result = runTool(dir.path.string(), {"blank.log"},
                                              {.stdoutMode = StdoutMode::Closed, .laterSignal = {signal, 0, delay}});
             const std::string table = readFile(dir.file("blank.zdapc"));
