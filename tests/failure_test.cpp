@@ -97,10 +97,29 @@ TEST_F(Failure, RefusedWriteWhoseCutBackFailsLeavesNoPartRow)
     const std::string rows = repeated(kRow, kLimit / kRow.size());
     const std::string table = readFile(dir.file("d.zdapc"));
     ASSERT_EQ(table.size(), kLimit);
-    EXPECT_EQ(table.substr(0, rows.size()), rows);
+    EXPECT_TRUE(table.compare(0, rows.size(), rows) == 0);
     EXPECT_EQ(table.substr(rows.size()), std::string(kLimit - rows.size() - 1, ' ') + "\n");
-    EXPECT_EQ(result.out, rows + "Error writing d.zdapc .....");
+    EXPECT_TRUE(result.out == rows + "Error writing d.zdapc .....") << result.out.substr(rows.size() - 30);
 }
+
+#ifndef __SANITIZE_ADDRESS__
+// Memory that runs out once the table is made, for a line that the C
+// library reads (a long one): the table keeps the rows before it, and the
+// message says the table was not written whole.
+TEST_F(Failure, MemoryThatRunsOutAfterTheStartEndsTheTableWithAWholeRow)
+{
+    constexpr std::size_t kBefore = 3000;
+    const std::string declined = "inf,$" + std::string(900000, 'G') + ",000001\n"; // for sscanf alone
+    writeFile(dir.file("late.log"), repeated(kLogLine, kBefore) + declined + repeated(kLogLine, 10));
+    const RunResult result = runTool(dir.path.string(), {"late.log"},
+                                     withShim({"NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE=late.zdapc"}));
+    EXPECT_EQ(result.status, 1);
+    const std::string rows = repeated(kRow, kBefore);
+    const std::string table = readFile(dir.file("late.zdapc"));
+    EXPECT_TRUE(table == rows) << table.size() << " bytes instead of " << rows.size();
+    EXPECT_TRUE(result.out == rows + "Error writing late.zdapc .....") << result.out.substr(rows.size() - 30);
+}
+#endif
 
 // The last chance a file system has to refuse the table is its close.
 TEST_F(Failure, FailingCloseOfTheTableIsReported)

@@ -5,6 +5,9 @@
 //                                  the write that reaches n short, then ENOSPC
 //   NMEACLOCK_SHIM_TRUNCATE_FAILS  ftruncate of the table fails (EIO)
 //   NMEACLOCK_SHIM_CLOSE_FAILS     close of the table closes it, then fails (EIO)
+//   NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE=path
+//                                  malloc of 512 KiB or more fails once `path`
+//                                  exists (not with a sanitizer's allocator)
 // Both names of ftruncate are wrapped, each as itself.
 #undef _FILE_OFFSET_BITS
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -43,6 +47,19 @@ unsigned long long tableBytes = 0;
 } // namespace
 
 extern "C" {
+
+void* __libc_malloc(size_t size);
+
+void* malloc(size_t size)
+{
+    const char* const path = size >= (size_t{512} << 10) ? std::getenv("NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE") : nullptr;
+    struct stat status {};
+    if (path != nullptr && ::stat(path, &status) == 0) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
 
 ssize_t write(int fd, const void* data, size_t size)
 {
