@@ -99,7 +99,7 @@ TEST_F(Failure, RefusedWriteWhoseCutBackFailsLeavesNoPartRow)
     ASSERT_EQ(table.size(), kLimit);
     EXPECT_TRUE(table.compare(0, rows.size(), rows) == 0);
     EXPECT_EQ(table.substr(rows.size()), std::string(kLimit - rows.size() - 1, ' ') + "\n");
-    EXPECT_TRUE(result.out == rows + "Error writing d.zdapc .....") << result.out.substr(rows.size() - 30);
+    EXPECT_TRUE(result.out == rows + "Error writing d.zdapc .....") << result.out.size() << " bytes of output";
 }
 
 #ifndef __SANITIZE_ADDRESS__
@@ -117,7 +117,7 @@ TEST_F(Failure, MemoryThatRunsOutAfterTheStartEndsTheTableWithAWholeRow)
     const std::string rows = repeated(kRow, kBefore);
     const std::string table = readFile(dir.file("late.zdapc"));
     EXPECT_TRUE(table == rows) << table.size() << " bytes instead of " << rows.size();
-    EXPECT_TRUE(result.out == rows + "Error writing late.zdapc .....") << result.out.substr(rows.size() - 30);
+    EXPECT_TRUE(result.out == rows + "Error writing late.zdapc .....") << result.out.size() << " bytes of output";
 }
 #endif
 
