@@ -48,6 +48,7 @@ unsigned long long tableBytes = 0;
 
 extern "C" {
 
+#ifndef __SANITIZE_ADDRESS__ // whose allocator must see every block
 void* __libc_malloc(size_t size);
 
 void* malloc(size_t size)
@@ -60,6 +61,7 @@ void* malloc(size_t size)
     }
     return __libc_malloc(size);
 }
+#endif
 
 ssize_t write(int fd, const void* data, size_t size)
 {
