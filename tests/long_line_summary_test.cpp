@@ -6,6 +6,7 @@
 #include "parse/log_line_parser.h"
 #include "io/long_line_summary.h"
 
+#include "host_sscanf.h"
 #include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,9 @@ private:
                                                  "infx", "na", "nanx", "i", "n"};
         std::string text = join(sign(), kWords[pick(std::size(kWords))]);
         if (chance(50)) {
-            text += join("(", repeat(chance(50) ? 'x' : '7', runLength()), chance(70) ? ")" : "");
+            static constexpr const char* kStarts[] = {"", "", "0x", "0X", "0", "_"};
+            text += join("(", kStarts[pick(std::size(kStarts))], repeat("x7f0_ "[pick(6)], runLength()),
+                         chance(20) ? digits(pick(30), true) : "", chance(70) ? ")" : "");
         }
         return text;
     }
@@ -335,6 +338,11 @@ TEST(LongLineSummary, ParsesLikeSscanfOnTheWholeLine)
         ASSERT_TRUE(sameFields(viaSummary, expected))
             << "line " << i << ": " << excerpt(line) << "\nsummary: " << excerpt(std::string(shortText));
         ASSERT_TRUE(sameFields(viaSummaryExact, expected)) << "line " << i << ": " << excerpt(line);
+        if (hostMustAgree(line)) {
+            SentenceFields host = previousRecord();
+            parseLogLineHost(line + "\n", host);
+            ASSERT_TRUE(sameFields(host, expected)) << "the host's sscanf, line " << i << ": " << excerpt(line);
+        }
     }
 }
 
