@@ -4,6 +4,7 @@
 #include "io/long_line_summary.h"
 #include "parse/log_line_parser.h"
 
+#include "debian13/odd_numbers.h"
 #include "host_sscanf.h"
 #include "sentence_fields_testing.h"
 
@@ -11,6 +12,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -113,12 +115,13 @@ TEST(NotANumber, ReadByTheStandardRuleEverywhere)
 }
 
 // Sequences of every shape strtoull's base 0 knows, against the C library's
-// strtod on "nan(...)", which both glibc versions read alike, and against
-// strtoull itself.
+// strtod on "nan(...)", which glibc 2.36 and 2.41 read alike. (Not against
+// strtoull itself: from glibc 2.38 on, C++ programs get the one that reads
+// "0b1" as binary, which strtod's payload does not.)
 TEST(NotANumber, PayloadAgreesWithStrtod)
 {
     static constexpr char kCharacters[] = "0123456789abcdefxXABCDEFgz_";
-    static const char* const kStarts[] = {"", "0", "0x", "0X", "00", "08", "1", "9", "0x0"};
+    static const char* const kStarts[] = {"", "0", "0x", "0X", "00", "08", "1", "9", "0x0", "0b", "0B1"};
     std::mt19937_64 random(23);
     for (int i = 0; i < 200000; ++i) {
         std::string sequence = kStarts[random() % std::size(kStarts)];
@@ -137,14 +140,44 @@ TEST(NotANumber, PayloadAgreesWithStrtod)
         const double expected = std::strtod(text.c_str(), &end);
         ASSERT_EQ(end, text.c_str() + text.size()) << text;
         ASSERT_EQ(bitsOf(notANumber(negative, payload.bits())), bitsOf(expected)) << text;
-        const unsigned long long whole = std::strtoull(sequence.c_str(), &end, 0);
-        const bool takesAll = end == sequence.c_str() + sequence.size();
-        ASSERT_EQ(payload.bits(), takesAll ? whole & NanPayload::kPayloadMask : 0) << sequence;
         const NanReading reading = readNotANumber(text.data(), text.data() + text.size());
         ASSERT_EQ(reading.match, NanReading::Match::sequence) << text;
         ASSERT_EQ(reading.length, text.size()) << text;
         ASSERT_EQ(bitsOf(reading.value), bitsOf(expected)) << text;
     }
+}
+
+// Every odd number of the comparison of the two glibc versions, where the
+// leading number and where the seconds are read: the fast parser and the
+// long-line summary read it as the reference does, and the reference as the
+// host's sscanf does wherever that must hold (host_sscanf.h).
+TEST(NotANumber, OddNumbersReadAsTheReferenceAndTheHostReadThem)
+{
+    const auto summary = std::make_unique<LongLineSummary>();
+    std::size_t heldAgainstHost = 0;
+    for (const std::string& number : oddNumbers()) {
+        for (const std::string& line : {number + ",$GPZDA,120000.00\r\n", number + "$GPZDA\n",
+                                        "1 $G 1234" + number + " 7\n", "1 $G 1200" + number + " 7\n",
+                                        "1 $G 123" + number + "\n"}) {
+            SentenceFields reference = previousRecord();
+            parseLogLineReference(line, reference);
+            SentenceFields fast = previousRecord();
+            parseLogLine(line, fast);
+            ASSERT_TRUE(sameRecord(fast, reference)) << line;
+            startSummary(*summary);
+            addToSummary(*summary, line.substr(0, line.find('\n')));
+            SentenceFields viaSummary = previousRecord();
+            parseLogLine(finishSummary(*summary), viaSummary);
+            ASSERT_TRUE(sameRecord(viaSummary, reference)) << line;
+            if (hostMustAgree(line)) {
+                SentenceFields host = previousRecord();
+                parseLogLineHost(line, host);
+                ASSERT_TRUE(sameRecord(host, reference)) << "the host's sscanf: " << line;
+                ++heldAgainstHost;
+            }
+        }
+    }
+    std::printf("%zu of %zu lines held against the host's sscanf\n", heldAgainstHost, oddNumbers().size() * 5);
 }
 
 // The probe's result is printed in the test output; where the host follows

@@ -2,8 +2,9 @@
 # Makes (once per machine) a minimal Debian 13 (trixie) chroot with what
 # building and testing nmeaclock need, and prints its path.
 #   tests/debian13/make_chroot.sh [DIR]    DIR: /var/cache/nmeaclock-ci/trixie
-# Needs root and debootstrap. A half-made chroot is made again from the
-# start; a finished one is brought up to date only when NMEACLOCK_TRIXIE_UPDATE=1.
+# Needs root; installs debootstrap where it is missing. A half-made chroot is made again from the
+# start; a finished one gets the packages added to the list below, and is
+# brought up to date only when NMEACLOCK_TRIXIE_UPDATE=1.
 set -euo pipefail
 chroot_dir=${1:-${NMEACLOCK_TRIXIE:-/var/cache/nmeaclock-ci/trixie}}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -15,19 +16,20 @@ mkdir -p "$(dirname "$chroot_dir")"
 exec 9>"$chroot_dir.lock"
 flock 9
 
-in_chroot() {
-    # /proc for the tests, /dev/null and friends for apt and the tests.
-    unshare --mount --propagation private -- sh -c '
-        mount -t proc proc "$0/proc" && mount --rbind /dev "$0/dev" && shift 0 &&
-        exec chroot "$0" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"' \
-        "$chroot_dir" "$@"
-}
+in_chroot() { "$(dirname "$0")/in_chroot.sh" "$chroot_dir" "$@"; }
 
 if [[ ! -f $ready ]]; then
-    rm -rf "$chroot_dir"
+    if ! command -v debootstrap >/dev/null; then
+        apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq debootstrap >&2
+    fi
+    rm -rf "$chroot_dir" "$chroot_dir.partial"
     echo "making a minimal Debian 13 in $chroot_dir" >&2
     debootstrap --variant=minbase trixie "$chroot_dir.partial" "$mirror" >&2
     mv "$chroot_dir.partial" "$chroot_dir"
+    in_chroot sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" && apt-get clean' \
+        install "${packages[@]}" >&2
+    printf '%s\n' "${packages[@]}" >"$ready"
+elif [[ $(cat "$ready") != "$(printf '%s\n' "${packages[@]}")" ]]; then
     in_chroot sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$@" && apt-get clean' \
         install "${packages[@]}" >&2
     printf '%s\n' "${packages[@]}" >"$ready"
