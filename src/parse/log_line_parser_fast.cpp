@@ -83,8 +83,9 @@ constexpr bool mayContinueNumber(char c) { return kNumberContinuations[static_ca
 constexpr bool mayStartWordNumber(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
 
 // A not-a-number read by the standard rule, or where no number but "nan"
-// can begin; Field::declined for anything else.
-Field readNotANumberField(Cursor& c, const char* limit, double& value)
+// can begin; Field::declined for anything else. Rare: kept out of line, so
+// that the common path stays small enough to be inlined where it is used.
+[[gnu::cold, gnu::noinline]] Field readNotANumberField(Cursor& c, const char* limit, double& value)
 {
     const NanReading nan = readNotANumber(c.at, limit);
     switch (nan.match) {
@@ -221,11 +222,12 @@ Field unusualNumberEnd(const DigitString& number, const char* p, const char* lim
     readDigitString(p, limit, c.end, number);
     if (number.digits == 0 || number.digits > kMaxDigits || number.mantissa > kLargestExactInteger ||
         (p < limit && mayContinueNumber(*p))) {
-        if (number.digits == 0 && number.integerDigits < 0 && p < limit && (*p == 'n' || *p == 'N')) {
+        const Field end = unusualNumberEnd(number, p, limit);
+        if (end == Field::declined && number.digits == 0) { // "inf" or "nan" may begin at p
             typed.valid = false;
             return readNotANumberField(c, limit, value);
         }
-        return unusualNumberEnd(number, p, limit);
+        return end;
     }
     const int integerDigits = number.integerDigits >= 0 ? number.integerDigits : number.digits;
     const double magnitude =

@@ -83,10 +83,15 @@ void parseLogLineReference(std::string_view line, SentenceFields& fields)
     double seconds = 0.0;
     // "%lf %s %2d%2d%6lf" one conversion at a time, each from where the one
     // before stopped, as one sscanf call goes on: so the two %lf can read
-    // NAN(...) by the standard rule. The count says how far the match got.
+    // NAN(...) by the standard rule. Without a '(' there is none, and one
+    // call does it all. The count says how far the match got.
     const char* p = workCopy.c_str();
     int stored = 0;
-    if (scanDouble(p, 0, leadingValue)) {
+    if (std::strchr(p, '(') == nullptr) {
+        // cppcheck-suppress invalidscanf
+        stored = std::sscanf(p, "%lf %s %2d%2d%6lf", // NOLINT(cert-err34-c)
+                             &leadingValue, tagToken.data(), &hours, &minutes, &seconds);
+    } else if (scanDouble(p, 0, leadingValue)) {
         stored = 1;
         if (scanOne(p, " %s%n", tagToken.data())) {
             stored = 2;
