@@ -18,14 +18,14 @@
 // any sign) with i (inf) or with an n that does not begin "nan", or is
 // followed inside its width by one of ".eExX" (a second point, an
 // exponent, hex), where the C library could read on.
-// Guarantee: when it returns true, `fields` holds exactly what sscanf with
-// "%lf %s %2d%2d%6lf" stores on the line with its commas made spaces, the
-// fields the pattern did not reach untouched and secondsOfDay recomputed;
+// Guarantee: when it returns true, `fields` holds exactly what the
+// reference stores (sscanf with "%lf %s %2d%2d%6lf" on the line with its
+// commas made spaces, NAN(...) read by the standard rule), the fields the
+// pattern did not reach untouched and secondsOfDay recomputed;
 // `typed` holds the leading number's digits when it was read and has a
 // digit before its point, and the digits of the time of day when all five
 // values were read, hours and minutes as four plain digits and the seconds
-// not negative; the rest of `typed` is invalid. NAN(...) is read as the
-// reference reads it, not as the C library does. When it returns false,
+// not negative; the rest of `typed` is invalid. When it returns false,
 // `fields` is untouched and `typed` invalid.
 #include "parse/log_line_parser.h"
 #include "common/swar_digits.h"
