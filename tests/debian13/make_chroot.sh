@@ -8,7 +8,7 @@
 set -euo pipefail
 chroot_dir=${1:-${NMEACLOCK_TRIXIE:-/var/cache/nmeaclock-ci/trixie}}
 mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
-packages=(cmake g++ make libgtest-dev)
+packages=(cmake g++ make libgtest-dev nlohmann-json3-dev)
 ready=$chroot_dir/.nmeaclock-ready
 
 # Two runs at once on one machine: the second waits for the first.
