@@ -26,9 +26,6 @@ in_chroot() { "$here/in_chroot.sh" "$chroot_dir" "$@"; }
 
 # The copy of the clone, inside the chroot; the host's side of the work.
 inside=$(mktemp -d "$chroot_dir/tmp/nmeaclock-XXXXXX")
-# Open to all, as a clone usually is: some end-to-end tests run the tool as
-# an unprivileged user.
-chmod 755 "$inside"
 work=$(mktemp -d)
 trap 'rm -rf "$inside" "$work"' EXIT
 clone=/tmp/$(basename "$inside")
