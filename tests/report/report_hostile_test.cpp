@@ -140,8 +140,52 @@ TEST(ReportHostile, SlewsAndBurstsOfLateLinesAreNoSteps)
         EXPECT_EQ(r["steps"].size(), 0U) << "10% 20 ms late" << seedText << "\n" << r["steps"].dump();
         r = reportOf(clockLog(dir.file("late2.log"), 3600, 0.5, seed, none, 0.2, 20.0));
         EXPECT_EQ(r["steps"].size(), 0U) << "20% 20 ms late" << seedText << "\n" << r["steps"].dump();
-        r = reportOf(clockLog(dir.file("late3.log"), 3600, 2.0, seed, none, 0.15, 40.0));
+        r = reportOf(clockLog(dir.file("late3.log"), 3600, 0.5, seed, none, 0.3, 20.0));
+        EXPECT_EQ(r["steps"].size(), 0U) << "30% 20 ms late" << seedText << "\n" << r["steps"].dump();
+        r = reportOf(clockLog(dir.file("late4.log"), 3600, 2.0, seed, none, 0.15, 40.0));
         EXPECT_EQ(r["steps"].size(), 0U) << "15% 40 ms late" << seedText << "\n" << r["steps"].dump();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Two steps a few epochs apart are two steps, each where it is.
+TEST(ReportHostile, StepsCloseTogetherStayApart)
+{
+    TempDir dir;
+    for (const int apart : {17, 25, 40}) {
+        const std::string log = clockLog(dir.file("two.log"), 3600, 2.0, 7, [&](int i) {
+            return (i >= 1000 ? 180.0 : 0.0) + (i >= 1000 + apart ? -1000.0 : 0.0);
+        });
+        const Json r = reportOf(log);
+        ASSERT_EQ(r["steps"].size(), 2U) << apart << "\n" << r["steps"].dump();
+        EXPECT_NEAR(r["steps"][0]["pc"].get<double>(), 1797377400.0 + 1000.0, 2.0) << apart;
+        EXPECT_NEAR(r["steps"][0]["size_ms"].get<double>(), 180.0, 1.0) << apart;
+        EXPECT_NEAR(r["steps"][1]["pc"].get<double>(), 1797377400.0 + 1000.0 + apart, 2.0) << apart;
+        EXPECT_NEAR(r["steps"][1]["size_ms"].get<double>(), -1000.0, 1.0) << apart;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A PC clock running backwards over a half hour logged twice: whatever the
+// figures, every step reported is one far above nothing.
+TEST(ReportHostile, NoStepOfNothing)
+{
+    TempDir dir;
+    const std::string log = dir.file("backwards.log");
+    std::FILE* file = std::fopen(log.c_str(), "w");
+    for (int i = 0; i < 3600; ++i) {
+        std::fprintf(file, "%.6f,$GPZDA,23%02d%02d.00,A\n", 1797377400.05 - i * 0.5, 30 + i / 60 % 30, i % 60);
+    }
+    std::fclose(file);
+    const Json r = reportOf(log);
+    for (const Json& step : r["steps"]) {
+        EXPECT_GT(std::fabs(step["size_ms"].get<double>()), 4.0) << r["steps"].dump();
     }
 }
 
