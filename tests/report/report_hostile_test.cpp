@@ -190,3 +190,26 @@ TEST(ReportHostile, NoStepOfNothing)
 }
 
 } // namespace
+
+namespace {
+
+// U+009B is a terminal's CSI in UTF-8: a tag holding it would drive the
+// terminal the text report is read on. C1 controls are escaped like bytes
+// that are no UTF-8, in the text and in the JSON alike.
+TEST(ReportHostile, NoTerminalControlFromATag)
+{
+    TempDir dir;
+    const std::string log = dir.file("csi.log");
+    std::ofstream(log, std::ios::binary) << "1.0,$G\xc2\x9b" "2J,120000.00\n2.0,$G\xc2\x85x,120001.00\n";
+    const ProgramResult text = runProgram({kReport, log});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(text.out.find("\xc2\x85"), std::string::npos);
+    EXPECT_NE(text.out.find("$G\\xC2\\x9B2J"), std::string::npos) << text.out;
+    const ProgramResult json = runProgram({kReport, "--json", log});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out.find("\xc2\x9b"), std::string::npos);
+    EXPECT_EQ(Json::parse(json.out)["sentences"][0]["tag"].get<std::string>(), "$G\\xC2\\x9B2J");
+}
+
+} // namespace
