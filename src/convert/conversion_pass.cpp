@@ -8,6 +8,7 @@
 #include "io/table_file.h"
 #include "io/table_name.h"
 
+#include <memory>
 #include <new>
 #include <unistd.h>
 
@@ -17,40 +18,60 @@ int firstPass = 1;
 
 } // namespace
 
+namespace {
+
+ConversionEnd convertLines(BlockSource& blocks, OutputSink& table)
+{
+    LineReader log(blocks);
+    ConversionState state;
+    for (;;) {
+        // A log that is a pipe or a terminal can make the next read wait
+        // for the sender: the lines converted so far go out before that.
+        if (log.mayWait && !hasBufferedLine(log) && !flushSink(table)) {
+            return ConversionEnd::WriteFailed;
+        }
+        std::string_view line;
+        if (!readNextLine(log, line)) {
+            break;
+        }
+        char* const row = reserveBytes(table, kMaxTableLineLength);
+        if (table.failed) {
+            return ConversionEnd::WriteFailed;
+        }
+        commitBytes(table, convertLine(line, state, row));
+    }
+    // The table must be safely out before the end is announced.
+    if (!flushSink(table)) {
+        return ConversionEnd::WriteFailed;
+    }
+    if (log.stopped) {
+        return ConversionEnd::Stopped;
+    }
+    return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
+}
+
+} // namespace
+
 ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
     try {
         OutputSink table(tableFd, echoFd);
         // Last: it reads ahead in a second thread only with the memory the
         // rest leaves.
-        LineReader log(logFd);
-        ConversionState state;
-        for (;;) {
-            // A log that is a pipe or a terminal can make the next read wait
-            // for the sender: the lines converted so far go out before that.
-            if (log.mayWait && !hasBufferedLine(log) && !flushSink(table)) {
-                return ConversionEnd::WriteFailed;
-            }
-            std::string_view line;
-            if (!readNextLine(log, line)) {
-                break;
-            }
-            char* const row = reserveBytes(table, kMaxTableLineLength);
-            if (table.failed) {
-                return ConversionEnd::WriteFailed;
-            }
-            commitBytes(table, convertLine(line, state, row));
-        }
-        // The table must be safely out before the end is announced.
-        if (!flushSink(table)) {
-            return ConversionEnd::WriteFailed;
-        }
-        if (log.stopped) {
-            return ConversionEnd::Stopped;
-        }
-        return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
+        const std::unique_ptr<BlockSource> log = openBlockSource(logFd);
+        return convertLines(*log, table);
     } catch (const std::bad_alloc&) {
         // Memory is fixed from the start; only a start without it gets here.
+        return ConversionEnd::ReadFailed;
+    }
+}
+
+ConversionEnd convertLog(BlockSource& log, int tableFd, int echoFd)
+{
+    try {
+        OutputSink table(tableFd, echoFd);
+        return convertLines(log, table);
+    } catch (const std::bad_alloc&) {
         return ConversionEnd::ReadFailed;
     }
 }

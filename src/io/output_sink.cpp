@@ -101,10 +101,10 @@ std::size_t wholeRows(std::string_view bytes)
 
 char* reserveBytes(OutputSink& sink, std::size_t size)
 {
-    if (sink.buffer.size() - sink.used < size) {
+    if (OutputSink::kBufferSize - sink.used < size) {
         flushSink(sink);
     }
-    return sink.buffer.data() + sink.used;
+    return sink.buffer.get() + sink.used;
 }
 
 void commitBytes(OutputSink& sink, std::size_t size)
@@ -119,7 +119,7 @@ bool writeAll(int fd, std::string_view bytes)
 
 bool flushSink(OutputSink& sink)
 {
-    std::string_view block(sink.buffer.data(), sink.used);
+    std::string_view block(sink.buffer.get(), sink.used);
     sink.used = 0;
     if (sink.failed) {
         return false;
