@@ -1,5 +1,6 @@
-// Each hot path on its own: the line parser and the table formatter, fast
-// and reference, and the two together as the conversion runs them.
+// Each hot path on its own: the line parser, the table formatter and the
+// whole line converter, each beside its reference.
+#include "convert/line_conversion.h"
 #include "parse/log_line_parser.h"
 #include "format/table_format.h"
 
@@ -51,23 +52,35 @@ void formatValues(benchmark::State& state)
 BENCHMARK(formatValues<formatFixed3>)->Name("formatFixed3");
 BENCHMARK(formatValues<formatFixed3Reference>)->Name("formatFixed3Reference");
 
-// One log line to one table line, the typed digits handed from parser to
-// formatter.
-void lineToTableLine(benchmark::State& state)
+// One log line to one table line as the conversion runs it: the common
+// shape's path for most lines, the parser and the formatters for the rest.
+void convertLines(benchmark::State& state)
 {
     const auto& lines = typicalLines();
-    SentenceFields fields;
-    TypedLine typed;
-    char text[kMaxTableLineLength];
+    ConversionState conversion;
+    char row[kMaxTableLineLength];
     std::size_t i = 0;
     for (auto _ : state) {
-        parseLogLine(lines[i++ % lines.size()], fields, typed);
-        benchmark::DoNotOptimize(formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, text));
+        benchmark::DoNotOptimize(convertLine(lines[i++ % lines.size()], conversion, row));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(lineToTableLine);
+BENCHMARK(convertLines)->Name("convertLine");
+
+void convertLinesByReference(benchmark::State& state)
+{
+    const auto& lines = typicalLines();
+    SentenceFields fields;
+    char row[kMaxTableLineLength];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convertLineReference(lines[i++ % lines.size()], fields, row));
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(convertLinesByReference)->Name("convertLineReference");
 
 } // namespace
 

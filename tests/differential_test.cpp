@@ -590,8 +590,7 @@ template <typename Generator>
 std::size_t expectConversionAgrees(Generator& generator)
 {
     std::size_t fastLines = 0;
-    ConversionState state;
-    state.fields = previousRecord();
+    ConversionState state(previousRecord());
     SentenceFields reference = previousRecord();
     const std::size_t count = sampleCount();
     for (std::size_t i = 0; i < count; ++i) {
@@ -603,8 +602,7 @@ std::size_t expectConversionAgrees(Generator& generator)
         const std::string fastText(fastRow, convertLine(line, state, fastRow));
         const std::string referenceText(referenceRow, convertLineReference(line, reference, referenceRow));
         ConversionState settled = state;
-        settleFields(settled);
-        EXPECT_TRUE(sameRecord(settled.fields, reference)) << "line: \"" << line << "\"";
+        EXPECT_TRUE(sameRecord(settled.record(), reference)) << "line: \"" << line << "\"";
         EXPECT_EQ(fastText, referenceText) << "line: \"" << line << "\"";
         if (::testing::Test::HasFailure()) {
             return fastLines;

@@ -31,6 +31,7 @@
 // it is the record the line would have given at once.
 // When it returns 0, `state` is untouched and `row` holds nothing.
 #include "convert/line_conversion.h"
+#include "format/table_format.h"
 #include "common/digit_mask.h"
 #include "common/swar_digits.h"
 
@@ -326,14 +327,14 @@ std::uint64_t wholeSecondsText(std::uint32_t wholeSeconds)
 
 // The sentences of one second share their hhmmss: the text of the last one
 // is kept and used again.
-std::uint64_t clockWholeSecondsText(const char* time, ConversionState& state)
+std::uint64_t clockWholeSecondsText(const char* time, std::uint64_t& lastClock, std::uint64_t& lastClockText)
 {
     const std::uint64_t clock = loadEightChars(time) & 0xFFFFFFFFFFFFULL; // six digits: never 0
-    if (clock != state.lastClock) {
-        state.lastClock = clock;
-        state.lastClockText = wholeSecondsText(clockWholeSeconds(time));
+    if (clock != lastClock) {
+        lastClock = clock;
+        lastClockText = wholeSecondsText(clockWholeSeconds(time));
     }
-    return state.lastClockText;
+    return lastClockText;
 }
 
 // The three decimals of hhmmss.s, zeros added, in a word's low three bytes.
@@ -349,10 +350,11 @@ std::uint64_t secondsDecimalsText(const char* time, const TimeLineShape& shape)
 // Seconds of day right-aligned with three decimals: the whole seconds, the
 // point and the decimals as typed. With fields that are non-negative and
 // at most three decimals, the binary sum is exactly this number.
-char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, ConversionState& state, char* out)
+char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint64_t& lastClock,
+                        std::uint64_t& lastClockText, char* out)
 {
-    const std::uint64_t whole =
-        shape.counts ? wholeSecondsText(countsWholeSeconds(time, shape)) : clockWholeSecondsText(time, state);
+    const std::uint64_t whole = shape.counts ? wholeSecondsText(countsWholeSeconds(time, shape))
+                                             : clockWholeSecondsText(time, lastClock, lastClockText);
     storeEightChars(whole, out);
     storeEightChars((secondsDecimalsText(time, shape) << 8) | '.', out + 8); // the caller leaves room past the field
     static_assert(kFieldWidth == 12);
@@ -368,25 +370,25 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
         return 0;
     }
     const char* const text = line.data();
-    std::memcpy(state.pendingLine, text, kTimeLineBytes);
-    state.pending = true;
+    std::memcpy(state.pendingLine_, text, kTimeLineBytes);
+    state.pending_ = true;
 
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
-    end = writeSecondsOfDay(text + timeOffset(shape), shape, state, end);
+    end = writeSecondsOfDay(text + timeOffset(shape), shape, state.lastClock_, state.lastClockText_, end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - row);
 }
 
-void settleFields(ConversionState& state)
+SentenceFields& ConversionState::settledFields()
 {
-    if (!state.pending) {
-        return;
+    if (pending_) {
+        TimeLineShape shape{};
+        // The kept line passed this check when it was converted.
+        if (findTimeLine(pendingLine_, shape)) {
+            storeTimeLine(pendingLine_, shape, fields_);
+        }
+        pending_ = false;
     }
-    TimeLineShape shape{};
-    // The kept line passed this check when it was converted.
-    if (findTimeLine(state.pendingLine, shape)) {
-        storeTimeLine(state.pendingLine, shape, state.fields);
-    }
-    state.pending = false;
+    return fields_;
 }
