@@ -52,35 +52,34 @@ void formatValues(benchmark::State& state)
 BENCHMARK(formatValues<formatFixed3>)->Name("formatFixed3");
 BENCHMARK(formatValues<formatFixed3Reference>)->Name("formatFixed3Reference");
 
-// One log line to one table line as the conversion runs it: the common
-// shape's path for most lines, the parser and the formatters for the rest.
+// One log line to one table line as the conversion runs it (the common
+// shape's path for most lines, the parser and the formatters for the
+// rest), and by the reference alone.
+struct ConvertLine {
+    ConversionState state;
+    std::size_t operator()(std::string_view line, char* row) { return convertLine(line, state, row); }
+};
+
+struct ConvertLineReference {
+    SentenceFields fields;
+    std::size_t operator()(std::string_view line, char* row) { return convertLineReference(line, fields, row); }
+};
+
+template <typename Converter>
 void convertLines(benchmark::State& state)
 {
     const auto& lines = typicalLines();
-    ConversionState conversion;
+    Converter convert;
     char row[kMaxTableLineLength];
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(convertLine(lines[i++ % lines.size()], conversion, row));
+        benchmark::DoNotOptimize(convert(lines[i++ % lines.size()], row));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(convertLines)->Name("convertLine");
-
-void convertLinesByReference(benchmark::State& state)
-{
-    const auto& lines = typicalLines();
-    SentenceFields fields;
-    char row[kMaxTableLineLength];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(convertLineReference(lines[i++ % lines.size()], fields, row));
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(convertLinesByReference)->Name("convertLineReference");
+BENCHMARK(convertLines<ConvertLine>)->Name("convertLine");
+BENCHMARK(convertLines<ConvertLineReference>)->Name("convertLineReference");
 
 } // namespace
 

@@ -32,10 +32,12 @@
 // When it returns 0, `state` is untouched and `row` holds nothing.
 #include "convert/line_conversion.h"
 #include "format/table_format.h"
+#include "common/arithmetic.h"
 #include "common/digit_mask.h"
 #include "common/swar_digits.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -48,12 +50,6 @@ namespace {
 // them all. h S m S ss E needs 12 bytes from h.
 static_assert(kTimeLineBytes == 18 + 8 + 15 && kTimeLineBytes == kDigitMaskBytes);
 
-// Up to 10^12 for exactHalfRoundsUp's 10^(17-k-f).
-constexpr std::uint64_t kPowersOfTen[] = {1,           10,           100,           1000,         10000,
-                                          100000,      1000000,      10000000,      100000000,    1000000000,
-                                          10000000000, 100000000000, 1000000000000};
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
 
 // Sets of characters below 64, one bit each, tested without branches:
 // which separator a line has varies from line to line.
@@ -87,15 +83,27 @@ constexpr std::uint64_t textOrderKey(const char* text)
     return key;
 }
 
-// Ten digits below 2^33 = 8589934592, compared as text.
+// kTypedIntegerLimit's ten digits as text.
+constexpr std::array<char, 10> kTypedLimitText = [] {
+    static_assert(kTypedIntegerLimit >= kPowersOfTen[9] && kTypedIntegerLimit < kPowersOfTen[10]);
+    std::array<char, 10> text{};
+    std::uint64_t rest = kTypedIntegerLimit;
+    for (int i = 9; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    return text;
+}();
+
+// Ten digits below kTypedIntegerLimit, compared as text.
 bool tenDigitsBelowTypedLimit(const char* text)
 {
-    constexpr std::uint64_t kLimitKey = textOrderKey("85899345");
+    constexpr std::uint64_t kLimitKey = textOrderKey(kTypedLimitText.data());
     const std::uint64_t key = __builtin_bswap64(loadEightChars(text)); // the first character on top
     if (key != kLimitKey) {
         return key < kLimitKey;
     }
-    return text[8] < '9' || (text[8] == '9' && text[9] < '2');
+    return text[8] < kTypedLimitText[8] || (text[8] == kTypedLimitText[8] && text[9] < kTypedLimitText[9]);
 }
 
 // Where the parts of the line lie.
@@ -242,10 +250,9 @@ bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
     const int fractionDigits = shape.fractionDigits;
     const std::uint64_t digits = timestampDigits(text, shape);
     const double value = timestampValue(text, shape);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int shift = 1075 - static_cast<int>(bits >> 52); // the sign bit is 0
-    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const DecodedDouble decoded = decodeDouble(value); // positive and normal
+    const int shift = decoded.shift();
+    const std::uint64_t m = decoded.significand();
     const auto difference = static_cast<std::int64_t>(m * kPowersOfTen[fractionDigits] - (digits << shift));
     const auto scale = static_cast<std::int64_t>(kPowersOfTen[17 - shape.integerDigits - fractionDigits]);
     return 2 * difference * scale + (std::int64_t{1} << shift) > 0;
@@ -278,8 +285,8 @@ char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
     const int pointAt = shape.integerDigits;
     const int length = pointAt + 4;
     char* const start = out + std::max(kFieldWidth - length, 0);
-    std::memcpy(out, &kSpaces, 8);
-    std::memcpy(out + 8, &kSpaces, 8);
+    std::memcpy(out, &kEightSpaces, 8);
+    std::memcpy(out + 8, &kEightSpaces, 8);
     std::memcpy(start, text, 16); // past the field: overwritten by the rest of the row
     for (int decimal = shape.fractionDigits; decimal < 3; ++decimal) {
         start[pointAt + 1 + decimal] = '0';
@@ -308,7 +315,7 @@ std::uint32_t countsWholeSeconds(const char* time, const TimeLineShape& shape)
 // 99, no carries between them; what the bytes past ss get does not matter).
 std::uint32_t clockWholeSeconds(const char* time)
 {
-    const std::uint64_t values = loadEightChars(time) ^ 0x3030303030303030ULL;
+    const std::uint64_t values = loadEightChars(time) ^ kEightZeros;
     const std::uint64_t pairs = values * 10 + (values >> 8);
     const auto pairAt = [pairs](int at) { return static_cast<std::uint32_t>((pairs >> (8 * at)) & 0xFF); };
     return pairAt(0) * 3600 + pairAt(2) * 60 + pairAt(4);
@@ -318,11 +325,9 @@ std::uint32_t clockWholeSeconds(const char* time)
 // zeros in front made spaces, the last one kept.
 std::uint64_t wholeSecondsText(std::uint32_t wholeSeconds)
 {
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
-    constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL; // XOR turns '0' into ' '
     const std::uint64_t digits = eightDigitsText(wholeSeconds);
     const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 7);
-    return digits ^ (kZeroToSpace & ((std::uint64_t{1} << (8 * zerosInFront)) - 1));
+    return digits ^ (kZeroToSpace & firstBytesMask(zerosInFront));
 }
 
 // The sentences of one second share their hhmmss: the text of the last one

@@ -7,35 +7,18 @@
 // with m < 2^53 and 9 <= shift <= 63); declines anything else.
 // Guarantee: when it returns non-null, the text written is exactly what
 // formatFixed3Reference writes; when it declines, nothing written counts.
+#include "common/arithmetic.h"
 #include "common/swar_digits.h"
 #include "format/table_format.h"
 #include "format/wide_multiply.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-constexpr std::uint64_t kPowersOfTen[] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL};
 
 // Decimal digits of n; 0 for 0.
 int countDigits(std::uint64_t n)
@@ -50,8 +33,6 @@ int countDigits(std::uint64_t n)
 constexpr int kMaxIntegerDigits = 13;
 constexpr std::uint64_t kThousandthsLimit = 10000000000000000ULL;
 
-constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
-
 // Spaces over a staging area of whole words, in stores the compiler keeps
 // inline.
 template <std::size_t N>
@@ -59,24 +40,14 @@ void fillWithSpaces(char (&staging)[N])
 {
     static_assert(N % 8 == 0);
     for (std::size_t i = 0; i < N; i += 8) {
-        std::memcpy(staging + i, &kSpaces, 8);
+        std::memcpy(staging + i, &kEightSpaces, 8);
     }
 }
-// XOR turns a '0' (0x30) into a ' ' (0x20).
-constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL;
-
-// The first `count` bytes of a word (0 to 8).
-constexpr std::uint64_t firstBytesMask(int count)
-{
-    return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-}
-
 // writeFixedThousandths for thousandths < 10^8, which always fits the
 // field: three spaces, five integer digits (the zeros in front made spaces,
 // the last one kept), the point and three decimals, in two stores.
 char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char* out)
 {
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
     const std::uint64_t digits = eightDigitsText(thousandths);
     const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 4);
     const std::uint64_t spacesAndInteger =
@@ -99,7 +70,6 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     if (thousandths < 100000000) {
         return writeShortFixedThousandths(negative, static_cast<std::uint32_t>(thousandths), out);
     }
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
     const std::uint64_t firstEight = eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
     const std::uint64_t lastEight = eightDigitsText(static_cast<std::uint32_t>(thousandths % 100000000));
     // The zeros in front, read off the text: 0 to 7, as the first eight
@@ -148,20 +118,16 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 // itself is the stricter bound.
 char* formatFixed3Fast(double value, char* out)
 {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-
-    if (biasedExponent == 0 && fraction == 0) {
+    const DecodedDouble decoded = decodeDouble(value);
+    const bool negative = decoded.negative;
+    if (decoded.biasedExponent == 0 && decoded.fraction == 0) {
         return writeFixedThousandths(negative, 0, out);
     }
-    const int shift = 1075 - biasedExponent;
-    if (biasedExponent == 0 || shift < 9 || shift > 63) {
+    const int shift = decoded.shift();
+    if (decoded.biasedExponent == 0 || shift < 9 || shift > 63) {
         return nullptr; // a subnormal, or outside the room: |value| >= 2^44 or < 2^-11
     }
-    const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
+    const std::uint64_t m = decoded.significand();
     const WideProduct scaled = multiplyWide(m, 10000);
     const std::uint64_t one = std::uint64_t{1} << shift;
     std::uint64_t tenThousandths = (scaled.high << (64 - shift)) | (scaled.low >> shift);
@@ -190,12 +156,14 @@ char* formatFixed3Fast(double value, char* out)
 
 namespace {
 
-// Typed numbers below 2^33 with at most six decimals, by decimals.
-constexpr std::uint64_t kTypedLimits[] = {
-    std::uint64_t{1} << 33,           (std::uint64_t{1} << 33) * 10,     (std::uint64_t{1} << 33) * 100,
-    (std::uint64_t{1} << 33) * 1000, (std::uint64_t{1} << 33) * 10000, (std::uint64_t{1} << 33) * 100000,
-    (std::uint64_t{1} << 33) * 1000000};
-constexpr int kMaxTypedFractionDigits = 6;
+// kTypedIntegerLimit in units of the last typed decimal, by decimals.
+constexpr std::array<std::uint64_t, kMaxTypedFractionDigits + 1> kTypedLimits = [] {
+    std::array<std::uint64_t, kMaxTypedFractionDigits + 1> limits{};
+    for (std::size_t decimals = 0; decimals < limits.size(); ++decimals) {
+        limits[decimals] = kTypedIntegerLimit * kPowersOfTen[decimals];
+    }
+    return limits;
+}();
 
 // n / 10^exponent for exponent 1 to 3, by constants: a multiplication, not
 // a division instruction.
