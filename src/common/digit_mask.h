@@ -61,8 +61,8 @@ inline std::uint64_t digitBitsOfBlock(const char* text)
     __m128i block{};
     std::memcpy(&block, text, sizeof block);
     const __m128i values = _mm_sub_epi8(block, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values); // values <= 9, unsigned
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(isDigit));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values); // values <= 9, unsigned
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(digits));
 }
 
 inline std::uint64_t digitMaskFast(const char* text)

@@ -13,7 +13,7 @@
 #include "format/wide_multiply.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -157,13 +157,11 @@ char* formatFixed3Fast(double value, char* out)
 namespace {
 
 // kTypedIntegerLimit in units of the last typed decimal, by decimals.
-constexpr std::array<std::uint64_t, kMaxTypedFractionDigits + 1> kTypedLimits = [] {
-    std::array<std::uint64_t, kMaxTypedFractionDigits + 1> limits{};
-    for (std::size_t decimals = 0; decimals < limits.size(); ++decimals) {
-        limits[decimals] = kTypedIntegerLimit * kPowersOfTen[decimals];
-    }
-    return limits;
-}();
+constexpr std::uint64_t kTypedLimits[] = {
+    kTypedIntegerLimit * kPowersOfTen[0], kTypedIntegerLimit * kPowersOfTen[1], kTypedIntegerLimit * kPowersOfTen[2],
+    kTypedIntegerLimit * kPowersOfTen[3], kTypedIntegerLimit * kPowersOfTen[4], kTypedIntegerLimit * kPowersOfTen[5],
+    kTypedIntegerLimit * kPowersOfTen[6]};
+static_assert(std::size(kTypedLimits) == kMaxTypedFractionDigits + 1);
 
 // n / 10^exponent for exponent 1 to 3, by constants: a multiplication, not
 // a division instruction.
