@@ -8,6 +8,7 @@
 // Guarantee: when it returns non-null, the text written is exactly what
 // formatFixed3Reference writes; when it declines, nothing written counts.
 #include "common/arithmetic.h"
+#include "common/planted_fault.h"
 #include "common/swar_digits.h"
 #include "format/table_format.h"
 #include "format/wide_multiply.h"
@@ -147,7 +148,8 @@ char* formatFixed3Fast(double value, char* out)
         }
         tenThousandths += (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low < one) ? 1 : 0;
     }
-    const std::uint64_t thousandths = (tenThousandths + 5) / 10; // a fourth decimal of 5 or more rounds up
+    // A fourth decimal of 5 or more rounds up (the canary's fault: 6 or more).
+    const std::uint64_t thousandths = (tenThousandths + 5 - kPlantedFault) / 10;
     if (thousandths >= kThousandthsLimit) {
         return nullptr;
     }
@@ -196,7 +198,7 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
     fillWithSpaces(staging);
     const int length = sign + typed.integerDigits + 4; // at most 15
     std::memcpy(staging + kNumberEnd - length, text, 16);
-    if (typed.fractionDigits < 3) {
+    if (typed.fractionDigits < 3 - kPlantedFault) { // the canary's fault: two decimals kept as typed
         staging[kNumberEnd - 4] = '.';
         for (int i = kNumberEnd - 3 + typed.fractionDigits; i < kNumberEnd; ++i) {
             staging[i] = '0';

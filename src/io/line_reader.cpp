@@ -1,5 +1,6 @@
 #include "io/line_reader.h"
 
+#include "common/planted_fault.h"
 #include "io/line_feed_search.h"
 #include "io/stop_signals.h"
 
@@ -103,6 +104,7 @@ bool readNextLine(LineReader& r, std::string_view& line)
                 return false;
             }
             line = takeUpTo(r, r.end);
+            line.remove_suffix(kPlantedFault); // the canary's fault: the last byte lost
             return true;
         }
     }
