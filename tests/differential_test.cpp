@@ -524,10 +524,10 @@ private:
 };
 
 // The whole line conversion against sscanf and the reference formatter,
-// line after line with the record carried over (a line of the dominant
+// line after line with the record carried over (a line of the common
 // shape leaves its record to be filled later): every row byte for byte and
 // the record, once filled, bit for bit. Returns how many lines took the
-// dominant shape's path.
+// common shape's path.
 template <typename Generator>
 std::size_t expectConversionAgrees(Generator& generator)
 {
@@ -543,8 +543,8 @@ std::size_t expectConversionAgrees(Generator& generator)
         fastLines += convertTimeLineFast(line, probe, fastRow) != 0 ? 1 : 0;
         const std::string fastText(fastRow, convertLine(line, state, fastRow));
         const std::string referenceText(referenceRow, convertLineReference(line, reference, referenceRow));
-        ConversionState settled = state;
-        EXPECT_TRUE(sameRecord(settled.record(), reference)) << "line: \"" << line << "\"";
+        ConversionState filled = state;
+        EXPECT_TRUE(sameRecord(filled.record(), reference)) << "line: \"" << line << "\"";
         EXPECT_EQ(fastText, referenceText) << "line: \"" << line << "\"";
         if (::testing::Test::HasFailure()) {
             return fastLines;

@@ -32,7 +32,7 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
 
     // 2. Any other line: the fast parser, else sscanf. `typed` keeps each
     // value's digits where the line spells it as a plain decimal.
-    SentenceFields& fields = state.settledFields();
+    SentenceFields& fields = state.currentRecord();
     TypedLine typed;
     if (!parseLogLineFast(line, fields, typed)) {
         parseLogLineReference(line, fields);
@@ -46,4 +46,4 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
     return static_cast<std::size_t>(end - row);
 }
 
-const SentenceFields& ConversionState::record() { return settledFields(); }
+const SentenceFields& ConversionState::record() { return currentRecord(); }

@@ -32,7 +32,7 @@ private:
     friend std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
 
     // Fills the record from the kept line, if there is one.
-    SentenceFields& settledFields();
+    SentenceFields& currentRecord();
 
     SentenceFields fields_;
     bool pending_ = false;

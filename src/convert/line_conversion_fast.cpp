@@ -1,4 +1,4 @@
-// convertTimeLineFast: the dominant line shape from its bytes to its row.
+// convertTimeLineFast: the common line shape from its bytes to its row.
 //
 // Input: any bytes. Accepts only a line of at
 // least kTimeLineBytes bytes that starts
@@ -12,12 +12,13 @@
 // two digits; E: ',', ' ', '*', '\r' or '\n'. The rest of the line is not
 // read.
 // Guarantee: when it returns non-zero, `row` is what convertLineReference
-// writes, and the record, once settled, what parseLogLineReference stores:
+// writes, and the record, once filled from the kept bytes, what
+// parseLogLineReference stores:
 // - I.F, ss.s and ss are plain decimals ended by a character that cannot
 //   continue them, ss.s within the six characters of "%6lf"; h and m end at
 //   a separator, inside the two characters of "%2d"; each value is
 //   its digits over 10^decimals, both exact doubles, so the one division
-//   rounds as strtod does (as in the general fast parser);
+//   rounds as strtod does (Clinger's fast path, as in the general parser);
 // - the leading value is written from its typed digits under
 //   formatFixed3TypedFast's proof (below 2^33, at most six decimals, no
 //   exact half); an exact half is decided on the exact binary value in
@@ -26,7 +27,8 @@
 // - seconds of day has non-negative fields and at most three decimals, so
 //   the binary sum rounds to its sum on the digits exactly.
 // The digit runs are counted on one mask of the line's first bytes
-// (digit_mask.h).
+// (digit_mask.h), and runs of up to eight digits are read by Lemire's SWAR
+// technique (swar_digits.h).
 // The record is filled from the kept bytes by the same shape reading, so
 // it is the record the line would have given at once.
 // When it returns 0, `state` is untouched and `row` holds nothing.
@@ -385,7 +387,7 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
     return static_cast<std::size_t>(end - row);
 }
 
-SentenceFields& ConversionState::settledFields()
+SentenceFields& ConversionState::currentRecord()
 {
     if (pending_) {
         TimeLineShape shape{};

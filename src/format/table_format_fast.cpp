@@ -108,15 +108,15 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 //
 // The 17-significant-digit form rounds value to a multiple of
 // unit = 10^(k-17), k being the number of digits before the point (k <= 0
-// below 1). The window: with |value| < 10^13, k <= 13, so 10^-4 is a
+// below 1). Values below 10^13 only: then k <= 13, so 10^-4 is a
 // multiple of unit and the fourth decimal lies within the 17 digits. The
 // form then lands in the next 10^-4 step only when value lies less than
 // unit/2 below that step, which in units of 2^-shift steps reads
 //     (2^shift - remainder) * 2 * 10^(13-k) < 2^shift.
-// The room: shift <= 63 keeps tenThousandths, remainder and 2^shift in 64
+// Overflow: shift <= 63 keeps tenThousandths, remainder and 2^shift in 64
 // bits, and the product above below 2^63 * 2 * 10^16 < 2^128. shift >= 9
-// keeps m * 10^4 >> shift, with m * 10^4 < 2^67, in 64 bits; the window
-// itself is the stricter bound.
+// keeps m * 10^4 >> shift, with m * 10^4 < 2^67, in 64 bits; the bound
+// of 10^13 is the stricter one.
 char* formatFixed3Fast(double value, char* out)
 {
     const DecodedDouble decoded = decodeDouble(value);
@@ -126,7 +126,7 @@ char* formatFixed3Fast(double value, char* out)
     }
     const int shift = decoded.shift();
     if (decoded.biasedExponent == 0 || shift < 9 || shift > 63) {
-        return nullptr; // a subnormal, or outside the room: |value| >= 2^44 or < 2^-11
+        return nullptr; // a subnormal, or a shift that would overflow: |value| >= 2^44 or < 2^-11
     }
     const std::uint64_t m = decoded.significand();
     const WideProduct scaled = multiplyWide(m, 10000);
@@ -134,13 +134,13 @@ char* formatFixed3Fast(double value, char* out)
     std::uint64_t tenThousandths = (scaled.high << (64 - shift)) | (scaled.low >> shift);
     const std::uint64_t remainder = scaled.low & (one - 1);
     if (tenThousandths >= kPowersOfTen[17]) {
-        return nullptr; // outside the window
+        return nullptr; // 10^13 or more
     }
     const std::uint64_t distance = one - remainder; // below the next 10^-4 step
     // unit/2 is at most half a step, so only the upper half of a step can
     // be that close.
     if (remainder != 0 && distance < one / 2) {
-        // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4; the window, <= 13.
+        // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4; value < 10^13, <= 13.
         const int integerDigits = countDigits(tenThousandths) - 4;
         const WideProduct twiceDistanceInUnits = multiplyWide(distance, 2 * kPowersOfTen[13 - integerDigits]);
         if (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low == one) {

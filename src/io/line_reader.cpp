@@ -31,8 +31,9 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
     return line;
 }
 
-// The bytes of the next line that decide whether it is a long one.
-std::size_t window(const LineReader& r)
+// The bytes of the next line searched for its line feed: a line with none
+// in its first kBlockSize bytes is a long one.
+std::size_t searchSpan(const LineReader& r)
 {
     return std::min(r.end - r.begin, LineReader::kBlockSize);
 }
@@ -40,7 +41,7 @@ std::size_t window(const LineReader& r)
 // The next line feed among the bytes not yet searched, or null.
 const char* findLineFeed(const LineReader& r)
 {
-    const std::size_t unsearched = window(r) - r.scanned;
+    const std::size_t unsearched = searchSpan(r) - r.scanned;
     if (unsearched == 0) {
         return nullptr; // `data` is null before the first block read ahead
     }
@@ -95,7 +96,7 @@ bool readNextLine(LineReader& r, std::string_view& line)
             line = takeUpTo(r, static_cast<std::size_t>(feed - r.data) + 1);
             return true;
         }
-        r.scanned = window(r);
+        r.scanned = searchSpan(r);
         if (r.scanned == LineReader::kBlockSize) {
             return readLongLine(r, line);
         }
