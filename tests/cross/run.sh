@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 native=${NATIVE_BUILD:-build-cross-native}
 [[ -f $native/CMakeCache.txt ]] || cmake -S . -B "$native" -DNMEACLOCK_TESTS=OFF >/dev/null
 cmake --build "$native" -j2 --target nmeaclock >/dev/null
-"${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_log" bench/generate_log.cpp
+"${CXX:-g++}" -O2 -std=c++20 -I tests -o "$work/generate_log" bench/generate_log.cpp
 "$work/generate_log" "$lines" "$work/generated.log"
 logs=(examples/sample.log "$work/generated.log")
 read -r -a extra <<<"${LOGS:-}"
