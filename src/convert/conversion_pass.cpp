@@ -2,7 +2,7 @@
 
 #include "convert/line_conversion.h"
 #include "io/line_reader.h"
-#include "nmeaclock/messages.h"
+#include "convert/messages.h"
 #include "io/output_sink.h"
 #include "format/table_format.h"
 #include "io/table_file.h"
