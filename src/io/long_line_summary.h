@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/not_a_number.h"
 #include "parse/sentence_fields.h"
 
 #include <cstddef>
@@ -22,6 +23,9 @@
 //   and the exponent folded into one exponent, clamped to +-kExponentLimit
 //   where the value is inf or 0 anyway. It always ends in exponent digits,
 //   so the character that ended the number ends the rewritten one too;
+//   [sign]nan(n-char-sequence) longer than that is rewritten as
+//   [sign]nan(0xPAYLOAD) or [sign]nan(_), the same NaN, and an unclosed one
+//   is cut short, still unclosed;
 // - the tag keeps its first kTagCharacters characters;
 // - after the tag the three fixed-width fields read at most ten characters
 //   besides blanks.
@@ -43,7 +47,7 @@ struct LongLineSummary {
     static constexpr std::size_t kLongestText = 1 + (kVerbatimNumber > kRewrittenNumber ? kVerbatimNumber : kRewrittenNumber) +
                                                 1 + kTagCharacters + 2 * kCharactersAfterTag;
 
-    enum class Phase { LeadingBlanks, Sign, Word, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
+    enum class Phase { LeadingBlanks, Sign, Word, NanSequence, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
 
     static_assert(kSignificantHexDigits <= kSignificantDigits && kExponentLimit < 1000000,
                   "kRewrittenNumber counts the decimal digits and six exponent digits");
@@ -71,6 +75,8 @@ struct LongLineSummary {
     bool exponentHasDigits{};
     bool nonZeroSeen{};
     bool sticky{}; // a non-zero digit past the kept ones
+    bool nanClosed{}; // the ')' of nan(...) read
+    NanPayload nanPayload{};
     std::uint64_t integerDigits{};
     std::uint64_t leadingZeros{};
     std::uint64_t exponent{};
