@@ -20,7 +20,7 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd);
 
 // The same from a source of blocks chosen by the caller (a test's bytes in
 // memory).
-ConversionEnd convertLog(BlockSource& log, int tableFd, int echoFd);
+ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd);
 
 // Converts the whole log named `inputName` (open as streams.input) into its
 // table file and standard output, then prints how it ended (nothing when a
