@@ -50,7 +50,7 @@ printf '\n=== tables on Debian 12 and Debian 13\n'
 native=${NATIVE_BUILD:-build-debian13-native}
 [[ -f $native/CMakeCache.txt ]] || cmake -S . -B "$native" -DNMEACLOCK_TESTS=OFF >/dev/null
 cmake --build "$native" -j2 --target nmeaclock >/dev/null
-"${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_log" bench/generate_log.cpp
+"${CXX:-g++}" -O2 -std=c++20 -I tests -o "$work/generate_log" bench/generate_log.cpp
 "$work/generate_log" "$lines" "$work/generated.log"
 "${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_odd_log" "$here/generate_odd_log.cpp"
 "$work/generate_odd_log" "$work/odd.log"
