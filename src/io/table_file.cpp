@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <climits>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -64,11 +65,22 @@ bool isFileNamedIn(int fd, int folderFd, const std::string& name)
            sameFile(status, named);
 }
 
+// How much of the table's name the passing name keeps: all of it where the
+// file system takes a name 10 bytes longer, less where the table's name is
+// already near the longest one it takes.
+std::size_t passingNameKeeps(int folderFd, const std::string& name)
+{
+    const long longest = ::fpathconf(folderFd, _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : std::size_t{NAME_MAX};
+    return limit > 10 + name.size() ? name.size() : limit > 10 ? limit - 10 : 0;
+}
+
 // A new file of a name no other file has, beside the table: the name ends
 // in letters drawn from the clock and the process, tried again while taken.
 // Mode 0666 less the umask, as any new file.
 int createPassingFile(int folderFd, const std::string& name, std::string& passingName)
 {
+    const std::string kept = name.substr(0, passingNameKeeps(folderFd, name));
     std::uint64_t seed = static_cast<std::uint64_t>(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec now {};
@@ -80,7 +92,7 @@ int createPassingFile(int folderFd, const std::string& name, std::string& passin
             letter = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[bits % 62];
             bits /= 62;
         }
-        passingName = "." + name + "." + std::string(letters, 8);
+        passingName = "." + kept + "." + std::string(letters, 8);
         const int fd = ::openat(folderFd, passingName.c_str(),
                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST) {
