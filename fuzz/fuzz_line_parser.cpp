@@ -1,6 +1,7 @@
-// The line parser on arbitrary bytes must agree with the C library's sscanf,
-// and the table line written from its typed digits with the reference
-// formatter; so must the line converter, row and record.
+// The line parser on arbitrary bytes must agree with the reference (sscanf,
+// NAN(...) by the standard rule), and the table line written from its typed
+// digits with the reference formatter; so must the line converter, row and
+// record.
 #include "convert/line_conversion.h"
 #include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"

@@ -4,6 +4,7 @@
 #include "convert/line_conversion.h"
 #include "io/line_feed_search.h"
 #include "parse/log_line_parser.h"
+#include "host_sscanf.h"
 #include "sentence_fields_testing.h"
 #include "format/table_format.h"
 
@@ -73,7 +74,7 @@ private:
 
     char noiseCharacter()
     {
-        static const char kNoise[] = "0123456789.+-eEpPxXinfaINFA ,\t\r\v\f$*#";
+        static const char kNoise[] = "0123456789.+-eEpPxXinfaINFA ,\t\r\v\f$*#()";
         return kNoise[pick(sizeof kNoise - 1)];
     }
 
@@ -83,7 +84,8 @@ private:
             "", "+", "-", ".", ".5", "5.", "-0", "+0.000", "1e5", "1E-3", "1e", "1e+", "2.5e+2x",
             "0x1A", "0x1p-2", "0X.8P1", "0x", "inf", "-INF", "infinity", "nan", "-nan", "nan(12)",
             "100ergs", "$GPZDA", "12.34.56", "00000000000000000000000000001.5", "123456789012345678901234",
-            "9007199254740993", "0.1234567890123456789012345"};
+            "9007199254740993", "0.1234567890123456789012345", "NaN(abc)", "nan()", "nan(a b)", "-NAN(0x1f)", "nan(",
+            "nan(x", "+nan(_)", "nan(18446744073709551616)", "nAn(1)(2)", "nan)", "na(1)"};
         if (chance(20)) {
             return oneOf(kOdd);
         }
@@ -105,7 +107,8 @@ private:
     std::string trickyNumber()
     {
         static const char* const kSigns[] = {"", "", "", "-", "+"};
-        static const char* const kFollowers[] = {"", "", "", "e", "E5", "x", "p1", ".", ".5", "e-", "i", "n", "5"};
+        static const char* const kFollowers[] = {"", "", "", "e", "E5", "x", "p1", ".", ".5", "e-", "i", "n", "5", "(",
+                                                 "nan(1)"};
         static const char* const kBig[] = {"9007199254740992", "9007199254740993", "9007199254740991.5",
                                            "18446744073709551615", "18446744073709551616", "99999999999999999999"};
         std::string number = oneOf(kSigns);
@@ -147,7 +150,9 @@ private:
             "", "12", "1234", "12 34 56", "12\t3456.5", "-12345", "+1+2+3", "12341e", "1234.e", "123456e5",
             "1234inf", "1234nan", "12340x1p3", "1234-.5", "1234+.5", "12345.", "1234.5e1", "12:34:56",
             "ab", "9", "123", "12345", "1234 ", "1234\r", "1234 0x5", "5958.180", "073.19", "1.84", "-2.68",
-            "-", "+", ".", "-.", "12-", "1234-", "1234.", "1234-.", "12345B", "1234.5q", "1-2", "-1-2-.5"};
+            "-", "+", ".", "-.", "12-", "1234-", "1234.", "1234-.", "12345B", "1234.5q", "1-2", "-1-2-.5",
+            "1234nan(1)", "1200nan(xy)", "1234-nan()", "12nan(", "1234NaN(a)b", "1234nan(", "123nan()", "1234nan(a b)",
+            "1234+NAN(0x)"};
         if (chance(25)) {
             return oneOf(kOdd);
         }
@@ -220,7 +225,8 @@ private:
     {
         static const char* const kOdd[] = {"",   ".5",  "-.5", "+.25", ".",  "-",    "+",     "-.",
                                            "5.", "-0",  "+7",  "5$",   "5#", "5e",   "5.5.5", "0x5",
-                                           "1e3", "inf", "$GPGLL", "#", ".0000000000000000000001"};
+                                           "1e3", "inf", "$GPGLL", "#", ".0000000000000000000001", "nan(12)",
+                                           "nan(a b)", "-NaN()"};
         if (chance(10)) {
             return oneOf(kOdd);
         }
@@ -250,7 +256,8 @@ private:
     std::string field()
     {
         static const char* const kWords[] = {"",  "",  "",   "T",   "N",   "A",    "M",   "K",  "f",  "*79",
-                                             "A*4D", "-", "+", ".",  "-.",  "+.",  "e5",  "x",  "Name:", "V"};
+                                             "A*4D", "-", "+", ".",  "-.",  "+.",  "e5",  "x",  "Name:", "V",
+                                             "nan(1)", "nan(", "NaN()", "-nan(x)y"};
         static const char* const kFollowers[] = {"", "", "", "", "", "*4D", "B", "e", "E5", "x", ".", ".5",
                                                  "i", "n", "-", "+", ":", "q"};
         switch (pick(6)) {
@@ -356,12 +363,15 @@ private:
 struct FastPathCounts {
     std::size_t parsed = 0;
     std::size_t typed = 0;
+    std::size_t heldAgainstHost = 0;
 };
 
 // Each generated line through the fast parser and through the reference,
 // counting the fast paths' lines in the same pass: the records must agree
 // bit for bit, and the table line written from the typed digits must be
-// the one the reference formatter writes.
+// the one the reference formatter writes. The reference must agree with
+// the host's own sscanf wherever the host reads NAN(...) as the standard
+// does or the line holds no "nan(" (host_sscanf.h).
 template <typename Generator>
 void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
 {
@@ -379,6 +389,12 @@ void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
         }
         parseLogLineReference(line, reference);
         ASSERT_TRUE(sameRecord(fast, reference)) << "line: \"" << line << "\"";
+        if (hostMustAgree(line)) {
+            SentenceFields host = previousRecord();
+            parseLogLineHost(line, host);
+            ASSERT_TRUE(sameRecord(reference, host)) << "the host's sscanf, line: \"" << line << "\"";
+            ++counts.heldAgainstHost;
+        }
         ASSERT_EQ(tableLine(fast, typed), referenceTableLine(reference)) << "line: \"" << line << "\"";
         char text[kMaxFixedValueLength];
         counts.typed += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1 : 0;
@@ -391,6 +407,7 @@ TEST(Differential, FastParseAgreesWithSscanf)
     LineGenerator generator(20261215);
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
     EXPECT_GT(counts.parsed, sampleCount() / 3);
 }
 
@@ -401,6 +418,7 @@ TEST(Differential, FastParseAgreesWithSscanfOnFieldLists)
     FieldListLineGenerator generator(20261217);
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
     EXPECT_GT(counts.parsed, sampleCount() * 17 / 20);
 }
 
@@ -409,6 +427,7 @@ TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
     TypedLineGenerator generator(33);
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
     EXPECT_GT(counts.typed, sampleCount() / 2);
 }
 

@@ -6,6 +6,7 @@
 #include "parse/log_line_parser.h"
 #include "io/long_line_summary.h"
 
+#include "host_sscanf.h"
 #include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>
@@ -229,7 +230,9 @@ private:
                                                  "infx", "na", "nanx", "i", "n"};
         std::string text = join(sign(), kWords[pick(std::size(kWords))]);
         if (chance(50)) {
-            text += join("(", repeat(chance(50) ? 'x' : '7', runLength()), chance(70) ? ")" : "");
+            static constexpr const char* kStarts[] = {"", "", "0x", "0X", "0", "_"};
+            text += join("(", kStarts[pick(std::size(kStarts))], repeat("x7f0_ "[pick(6)], runLength()),
+                         chance(20) ? digits(pick(30), true) : "", chance(70) ? ")" : "");
         }
         return text;
     }
@@ -335,6 +338,11 @@ TEST(LongLineSummary, ParsesLikeSscanfOnTheWholeLine)
         ASSERT_TRUE(sameFields(viaSummary, expected))
             << "line " << i << ": " << excerpt(line) << "\nsummary: " << excerpt(std::string(shortText));
         ASSERT_TRUE(sameFields(viaSummaryExact, expected)) << "line " << i << ": " << excerpt(line);
+        if (hostMustAgree(line)) {
+            SentenceFields host = previousRecord();
+            parseLogLineHost(line + "\n", host);
+            ASSERT_TRUE(sameFields(host, expected)) << "the host's sscanf, line " << i << ": " << excerpt(line);
+        }
     }
 }
 
@@ -355,7 +363,16 @@ TEST(LongLineSummary, FixedCases)
         {std::string(2000, '0') + "e99999999999999999999999", "0.0e0"},
         {std::string("9") + std::string(3000, '9') + "e-99999999999999999999", std::string("0.") + std::string(800, '9') + "1e-100000"},
         {std::string("1,$GPZDA,12\0" "34", 14), "1 $GPZDA 12"},
-        {std::string("nan(") + std::string(3000, 'x') + " 12", std::string("nan(") + std::string(23, 'x') + " 12"},
+        // NAN(n-char-sequence) is one number: unclosed, a matching failure.
+        {std::string("nan(") + std::string(3000, 'x') + " 12", "nan("},
+        {std::string("-NaN(") + std::string(3000, 'x') + ") $GPZDA 12", "-nan(_) $GPZDA 12"},
+        {std::string("nan(0x") + std::string(3000, '0') + "1f) x", "nan(0x1f) x"},
+        {std::string("nan(") + std::string(3000, '9') + ")", "nan(0x7ffffffffffff)"},
+        {std::string("nan(") + std::string(3000, '0') + ")", "nan(_)"},
+        {std::string("nan(") + std::string(3000, 'x') + ")" + std::string(3000, ')'), std::string("nan(_)") + std::string(24, ')')},
+        {"nan(ab)(cd) x", "nan(ab)(cd) x"},
+        {"nan(a b) $GPZDA 12", "nan(a"},
+        {std::string("nan(a") + '\0' + ") $GPZDA 12", "nan(a"},
     };
     const auto summary = std::make_unique<LongLineSummary>();
     for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/not_a_number.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,6 +22,9 @@
 //   and the exponent folded into one exponent, clamped to +-kExponentLimit
 //   where the value is inf or 0 anyway. It always ends in exponent digits,
 //   so the character that ended the number ends the rewritten one too;
+//   [sign]nan(n-char-sequence) longer than that is rewritten as
+//   [sign]nan(0xPAYLOAD) or [sign]nan(_), the same NaN, and an unclosed one
+//   is cut short, still unclosed;
 // - the tag keeps its first kTagCharacters characters;
 // - after the tag the three fixed-width fields read at most ten characters
 //   besides blanks.
@@ -32,7 +37,7 @@ struct LongLineSummary {
     static constexpr std::size_t kCharactersAfterTag = 16;
     static constexpr std::size_t kCapacity = 1280;
 
-    enum class Phase { LeadingBlanks, Sign, Word, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
+    enum class Phase { LeadingBlanks, Sign, Word, NanSequence, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
 
     char text[kCapacity]{};
     std::size_t length{};
@@ -54,6 +59,8 @@ struct LongLineSummary {
     bool exponentHasDigits{};
     bool nonZeroSeen{};
     bool sticky{}; // a non-zero digit past the kept ones
+    bool nanClosed{}; // the ')' of nan(...) read
+    NanPayload nanPayload{};
     std::uint64_t integerDigits{};
     std::uint64_t leadingZeros{};
     std::uint64_t exponent{};

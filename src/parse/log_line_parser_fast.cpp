@@ -5,7 +5,9 @@
 // with its commas made spaces. Each conversion first skips whitespace (and
 // commas); then
 // - %lf reads [+-]digits[.digits] or [+-].digits, and %6lf the same within
-//   six characters, a sign counting as one;
+//   six characters, a sign counting as one; both read [+-]nan and
+//   [+-]nan(n-char-sequence) in any case, an unclosed "nan(" or one the
+//   width cuts being a matching failure (not_a_number.h);
 // - %s reads characters up to the next separator or the end of the text;
 // - %2d reads an optional sign and digits, two characters at most.
 // The pattern stops, storing nothing more, at the end of the text or where
@@ -13,12 +15,13 @@
 // point or both, or any other character that starts no number.
 // Declines the line instead when, up to where the pattern stops, a number
 // has more than 19 digits or an integer value above 2^53, starts (after
-// any sign) with i or n (inf, nan), or is followed inside its width by one
-// of ".eExX" (a second point, an exponent, hex), where the C library could
-// read on.
-// Guarantee: when it returns true, `fields` holds exactly what sscanf with
-// "%lf %s %2d%2d%6lf" stores on the line with its commas made spaces, the
-// fields the pattern did not reach untouched and secondsOfDay recomputed;
+// any sign) with i (inf) or with an n that does not begin "nan", or is
+// followed inside its width by one of ".eExX" (a second point, an
+// exponent, hex), where the C library could read on.
+// Guarantee: when it returns true, `fields` holds exactly what the
+// reference stores (sscanf with "%lf %s %2d%2d%6lf" on the line with its
+// commas made spaces, NAN(...) read by the standard rule), the fields the
+// pattern did not reach untouched and secondsOfDay recomputed;
 // `typed` holds the leading number's digits when it was read and has a
 // digit before its point, and the digits of the time of day when all five
 // values were read, hours and minutes as four plain digits and the seconds
@@ -26,9 +29,11 @@
 // `fields` is untouched and `typed` invalid.
 #include "parse/log_line_parser.h"
 #include "common/swar_digits.h"
+#include "common/not_a_number.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -76,6 +81,26 @@ constexpr bool mayContinueNumber(char c) { return kNumberContinuations[static_ca
 // Where a number has no digit yet, these may start "inf", "infinity" or
 // "nan".
 constexpr bool mayStartWordNumber(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
+
+// A not-a-number read by the standard rule, or where no number but "nan"
+// can begin; Field::declined for anything else. Rare: kept out of line, so
+// that the common path stays small enough to be inlined where it is used.
+[[gnu::cold, gnu::noinline]] Field readNotANumberField(Cursor& c, const char* limit, double& value)
+{
+    const NanReading nan = readNotANumber(c.at, limit);
+    switch (nan.match) {
+    case NanReading::Match::word:
+    case NanReading::Match::sequence:
+        value = nan.value;
+        c.at += nan.length;
+        return Field::read;
+    case NanReading::Match::failure:
+        return Field::stopped;
+    case NanReading::Match::none:
+        break;
+    }
+    return Field::declined;
+}
 
 [[gnu::always_inline]] inline void skipSeparators(Cursor& c)
 {
@@ -197,7 +222,12 @@ Field unusualNumberEnd(const DigitString& number, const char* p, const char* lim
     readDigitString(p, limit, c.end, number);
     if (number.digits == 0 || number.digits > kMaxDigits || number.mantissa > kLargestExactInteger ||
         (p < limit && mayContinueNumber(*p))) {
-        return unusualNumberEnd(number, p, limit);
+        const Field end = unusualNumberEnd(number, p, limit);
+        if (end == Field::declined && number.digits == 0) { // "inf" or "nan" may begin at p
+            typed.valid = false;
+            return readNotANumberField(c, limit, value);
+        }
+        return end;
     }
     const int integerDigits = number.integerDigits >= 0 ? number.integerDigits : number.digits;
     const double magnitude =
@@ -398,7 +428,9 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
         return false;
     }
     storeFields(scanned, stored, c.end, fields);
-    if (stored == 5 && scanned.plainHoursAndMinutes && !scanned.typedSeconds.negative) {
+    // Seconds read as a not-a-number have no digits to sum.
+    if (stored == 5 && scanned.plainHoursAndMinutes && !scanned.typedSeconds.negative &&
+        !std::isnan(scanned.seconds)) {
         setTypedSecondsOfDay(scanned, typed.secondsOfDay);
     }
     return true;
