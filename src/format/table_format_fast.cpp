@@ -1,15 +1,8 @@
-// formatFixed3Fast and formatFixed3TypedFast: the table formatter in
-// integer arithmetic, from the binary value and from the typed digits.
-//
-// formatFixed3Fast
-// Accepts: `value` zero, or finite and normal with
-// 2^-11 <= |value| < 10^13 (binary exponent such that value = m * 2^-shift
-// with m < 2^53 and 9 <= shift <= 63); declines anything else.
-// Guarantee: when it returns non-null, the text written is exactly what
-// formatFixed3Reference writes; when it declines, nothing written counts.
+// formatFixed3TypedFast: the table formatter from the typed digits, and
+// writeFixedThousandths, the writer behind the fast paths. The binary
+// value's formatter is double_fixed3_fast.cpp.
 #include "common/swar_digits.h"
 #include "format/table_format.h"
-#include "format/wide_multiply.h"
 
 #include <algorithm>
 #include <bit>
@@ -37,18 +30,9 @@ constexpr std::uint64_t kPowersOfTen[] = {1ULL,
                                           10000000000000000ULL,
                                           100000000000000000ULL};
 
-// Decimal digits of n; 0 for 0.
-int countDigits(std::uint64_t n)
-{
-    // log10 from the bit length, then one correction.
-    const int guess = static_cast<int>(std::bit_width(n | 1) * 1233 >> 12);
-    return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
-}
-
 // A value written as "%12.3f" has at most 13 digits before the point here:
 // thousandths < 10^16.
 constexpr int kMaxIntegerDigits = 13;
-constexpr std::uint64_t kThousandthsLimit = 10000000000000000ULL;
 
 constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
 
@@ -129,63 +113,6 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     static_assert(kMaxIntegerDigits + 5 <= kCopied);
     std::memcpy(out, staging + kNumberEnd - width, kCopied); // the caller leaves room past the field
     return out + width;
-}
-
-// value = m * 2^-shift exactly. value * 10^4 = m * 10^4 * 2^-shift splits
-// into tenThousandths (the whole part) and remainder / 2^shift (an exact
-// binary fraction of one 10^-4 step).
-//
-// The 17-significant-digit form rounds value to a multiple of
-// unit = 10^(k-17), k being the number of digits before the point (k <= 0
-// below 1). The window: with |value| < 10^13, k <= 13, so 10^-4 is a
-// multiple of unit and the fourth decimal lies within the 17 digits. The
-// form then lands in the next 10^-4 step only when value lies less than
-// unit/2 below that step, which in units of 2^-shift steps reads
-//     (2^shift - remainder) * 2 * 10^(13-k) < 2^shift.
-// The room: shift <= 63 keeps tenThousandths, remainder and 2^shift in 64
-// bits, and the product above below 2^63 * 2 * 10^16 < 2^128. shift >= 9
-// keeps m * 10^4 >> shift, with m * 10^4 < 2^67, in 64 bits; the window
-// itself is the stricter bound.
-char* formatFixed3Fast(double value, char* out)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-
-    if (biasedExponent == 0 && fraction == 0) {
-        return writeFixedThousandths(negative, 0, out);
-    }
-    const int shift = 1075 - biasedExponent;
-    if (biasedExponent == 0 || shift < 9 || shift > 63) {
-        return nullptr; // a subnormal, or outside the room: |value| >= 2^44 or < 2^-11
-    }
-    const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
-    const WideProduct scaled = multiplyWide(m, 10000);
-    const std::uint64_t one = std::uint64_t{1} << shift;
-    std::uint64_t tenThousandths = (scaled.high << (64 - shift)) | (scaled.low >> shift);
-    const std::uint64_t remainder = scaled.low & (one - 1);
-    if (tenThousandths >= kPowersOfTen[17]) {
-        return nullptr; // outside the window
-    }
-    const std::uint64_t distance = one - remainder; // below the next 10^-4 step
-    // unit/2 is at most half a step, so only the upper half of a step can
-    // be that close.
-    if (remainder != 0 && distance < one / 2) {
-        // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4; the window, <= 13.
-        const int integerDigits = countDigits(tenThousandths) - 4;
-        const WideProduct twiceDistanceInUnits = multiplyWide(distance, 2 * kPowersOfTen[13 - integerDigits]);
-        if (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low == one) {
-            return nullptr; // a tie: leave it to the reference
-        }
-        tenThousandths += (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low < one) ? 1 : 0;
-    }
-    const std::uint64_t thousandths = (tenThousandths + 5) / 10; // a fourth decimal of 5 or more rounds up
-    if (thousandths >= kThousandthsLimit) {
-        return nullptr;
-    }
-    return writeFixedThousandths(negative, thousandths, out);
 }
 
 namespace {
