@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // One log line to its table row ("%12.3f %12.3f\n"), the record updated as
@@ -14,6 +15,38 @@
 
 // The dominant shape of a line lies in its first kTimeLineBytes bytes.
 inline constexpr std::size_t kTimeLineBytes = 41;
+
+// The last text a column of the general path wrote, by the bits of its
+// value: a line that leaves a value as it was (no number in front, a
+// pattern that stops before the time) writes the same text again, and most
+// lines of real logs do so for one column or both. A text longer than
+// kColumnTextBytes is not kept.
+inline constexpr std::size_t kColumnTextBytes = 24;
+struct ColumnText {
+    std::uint64_t bits = 0;
+    std::size_t length = 0; // 0: nothing kept
+    char text[kColumnTextBytes] = {};
+};
+
+// formatFixed3 of the value, from `kept` where it holds the text of the
+// same bits; `out` must have room for kMaxFixedValueLength.
+inline char* writeColumn(const TypedNumber& typed, double value, ColumnText& kept, char* out)
+{
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (bits == kept.bits && kept.length != 0) {
+        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
+        return out + kept.length;
+    }
+    char* const end = formatFixed3(typed, value, out);
+    const auto length = static_cast<std::size_t>(end - out);
+    if (length <= kColumnTextBytes) {
+        kept.bits = bits;
+        kept.length = length;
+        std::memcpy(kept.text, out, length);
+    }
+    return end;
+}
 
 // The record carried from line to line. After a line of the dominant shape
 // the record is not filled at once: the line's first bytes are kept, and
@@ -26,6 +59,8 @@ struct ConversionState {
     // whole seconds as the row's text.
     std::uint64_t lastClock = 0;
     std::uint64_t lastClockText = 0;
+    ColumnText leadingText;
+    ColumnText secondsText;
 };
 
 // A line of the dominant shape (a PC timestamp, a '$' tag, hhmmss.s) from
@@ -47,5 +82,10 @@ inline std::size_t convertLine(std::string_view line, ConversionState& state, ch
     settleFields(state);
     TypedLine typed;
     parseLogLine(line, state.fields, typed);
-    return formatTableLine(state.fields.leadingValue, state.fields.secondsOfDay, typed, row);
+    // formatTableLine, each column through its kept text.
+    char* end = writeColumn(typed.leadingValue, state.fields.leadingValue, state.leadingText, row);
+    *end++ = ' ';
+    end = writeColumn(typed.secondsOfDay, state.fields.secondsOfDay, state.secondsText, end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - row);
 }
