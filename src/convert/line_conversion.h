@@ -28,6 +28,9 @@ struct ColumnText {
     char text[kColumnTextBytes] = {};
 };
 
+// formatFixed3 of the value, kept in `kept` if it fits.
+char* writeAndKeepColumn(const TypedNumber& typed, double value, ColumnText& kept, char* out);
+
 // formatFixed3 of the value, from `kept` where it holds the text of the
 // same bits; `out` must have room for kMaxFixedValueLength.
 inline char* writeColumn(const TypedNumber& typed, double value, ColumnText& kept, char* out)
@@ -38,14 +41,7 @@ inline char* writeColumn(const TypedNumber& typed, double value, ColumnText& kep
         std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
         return out + kept.length;
     }
-    char* const end = formatFixed3(typed, value, out);
-    const auto length = static_cast<std::size_t>(end - out);
-    if (length <= kColumnTextBytes) {
-        kept.bits = bits;
-        kept.length = length;
-        std::memcpy(kept.text, out, length);
-    }
-    return end;
+    return writeAndKeepColumn(typed, value, kept, out);
 }
 
 // The record carried from line to line. After a line of the dominant shape

@@ -390,3 +390,17 @@ void settleFields(ConversionState& state)
     }
     state.pending = false;
 }
+
+char* writeAndKeepColumn(const TypedNumber& typed, double value, ColumnText& kept, char* out)
+{
+    char* const end = formatFixed3(typed, value, out);
+    const auto length = static_cast<std::size_t>(end - out);
+    if (length <= kColumnTextBytes) {
+        std::memcpy(&kept.bits, &value, sizeof kept.bits);
+        kept.length = length;
+        // One fixed-size copy: `out` has the room, and what lies past the
+        // text is never written out from here.
+        std::memcpy(kept.text, out, kColumnTextBytes);
+    }
+    return end;
+}
