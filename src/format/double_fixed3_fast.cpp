@@ -70,8 +70,7 @@ char* padToField(const char* text, int length, char* out)
 // printf's "%.3f" of an infinity or a NaN; a NaN keeps its sign bit.
 char* writeNonFinite(bool negative, bool isNan, char* out)
 {
-    char text[4] = {'-', 0, 0, 0};
-    std::memcpy(text + 1, isNan ? "nan" : "inf", 3);
+    const char* const text = isNan ? "-nan" : "-inf";
     return negative ? padToField(text, 4, out) : padToField(text + 1, 3, out);
 }
 
