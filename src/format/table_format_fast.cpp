@@ -150,29 +150,28 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
     if (text[0] == '+' || (typed.integerDigits > 1 && text[sign] == '0')) {
         return nullptr;
     }
-    // [spaces][sign, digits, '.', three decimals] ending at kNumberEnd.
-    constexpr int kNumberEnd = 32;
-    constexpr int kCopied = 24;
-    char staging[kNumberEnd + 16];
-    fillWithSpaces(staging);
+    // Spaces, then the text itself: the point and three decimals end it.
     const int length = sign + typed.integerDigits + 4; // at most 15
-    std::memcpy(staging + kNumberEnd - length, text, 16);
+    const int padding = std::max(kFieldWidth - length, 0);
+    std::memcpy(out, &kSpaces, 8);
+    std::memcpy(out + 8, &kSpaces, 8);
+    char* const number = out + padding;
+    std::memcpy(number, text, 16); // the caller leaves room past the field
+    char* const point = number + length - 4;
     if (typed.fractionDigits < 3) {
-        staging[kNumberEnd - 4] = '.';
-        for (int i = kNumberEnd - 3 + typed.fractionDigits; i < kNumberEnd; ++i) {
-            staging[i] = '0';
+        point[0] = '.';
+        for (int i = 1 + typed.fractionDigits; i < 4; ++i) {
+            point[i] = '0';
         }
     }
     if (roundUp) {
-        char& last = staging[kNumberEnd - 1];
+        char& last = point[3];
         if (last == '9') {
             return nullptr;
         }
         ++last;
     }
-    const int width = std::max(length, kFieldWidth);
-    std::memcpy(out, staging + kNumberEnd - width, kCopied); // the caller leaves room past the field
-    return out + width;
+    return number + length;
 }
 
 } // namespace
