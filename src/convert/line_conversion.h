@@ -4,6 +4,7 @@
 #include "parse/sentence_fields.h"
 #include "format/table_format.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -70,6 +71,28 @@ void settleFields(ConversionState& state);
 // The definition: sscanf and the plain formatter.
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);
 
+// Whether "%lf" stops at a line's first byte without reading anything: a
+// byte that is neither skipped (whitespace, the comma that becomes a space)
+// nor can begin a number (a digit, a sign, a point, the i or n of inf or
+// nan). A NUL ends the text there, which stores nothing either. Lines of
+// captures logged without a timestamp ('$', '!') and binary junk are such
+// lines: the record keeps all its values, and the row is the one the
+// record gives.
+inline bool storesNothing(char first)
+{
+    static constexpr auto kMayRead = [] {
+        std::array<bool, 256> table{};
+        for (const char c : {' ', '\t', '\n', '\v', '\f', '\r', ',', '+', '-', '.', 'i', 'I', 'n', 'N'}) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        for (char c = '0'; c <= '9'; ++c) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        return table;
+    }();
+    return !kMayRead[static_cast<unsigned char>(first)];
+}
+
 inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
 {
     if (const std::size_t length = convertTimeLineFast(line, state, row); length != 0) {
@@ -77,7 +100,11 @@ inline std::size_t convertLine(std::string_view line, ConversionState& state, ch
     }
     settleFields(state);
     TypedLine typed;
-    parseLogLine(line, state.fields, typed);
+    if (line.empty() || !storesNothing(line.front())) {
+        parseLogLine(line, state.fields, typed);
+    } else {
+        state.fields.secondsOfDay = computeSecondsOfDay(state.fields); // as every parse does
+    }
     // formatTableLine, each column through its kept text.
     char* end = writeColumn(typed.leadingValue, state.fields.leadingValue, state.leadingText, row);
     *end++ = ' ';
