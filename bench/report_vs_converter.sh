@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# nmeaclock-report against nmeaclock on the same log: a day at 10 sentences
+# a second (864,000 lines of bursts of eight sentence types, made by the
+# tests' generate_truth_log), run in turn RUNS times; prints the median CPU
+# seconds of each, their ratio (the report must stay within 4 times the
+# converter) and the report's peak memory (under 64 MiB). With farm-bench
+# at hand, its paired runs instead.
+#   BUILD=build RUNS=5 bench/report_vs_converter.sh
+set -euo pipefail
+build=${BUILD:-build}
+runs=${RUNS:-5}
+seconds=${SECONDS_OF_LOG:-108000}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/tests/generate_truth_log" "$seconds" "$work/day.log"
+echo "log: $(wc -l <"$work/day.log") lines, $(($(wc -c <"$work/day.log") / 1048576)) MiB"
+
+cd "$work"
+if command -v farm-bench >/dev/null; then
+    # Paired runs, the ratio taken pair by pair.
+    farm-bench -n "$runs" --vs "$OLDPWD/$build/nmeaclock day.log" -- "$OLDPWD/$build/nmeaclock-report" day.log
+    exit 0
+fi
+for ((i = 0; i < runs; i++)); do
+    /usr/bin/time -f "%U %S %M" -o converter.time "$OLDPWD/$build/nmeaclock" day.log >/dev/null || true
+    /usr/bin/time -f "%U %S %M" -o report.time "$OLDPWD/$build/nmeaclock-report" day.log >/dev/null
+    awk '{ print $1 + $2 }' converter.time >>converter.cpu
+    awk '{ print $1 + $2, $3 }' report.time >>report.cpu
+done
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+converter=$(median <converter.cpu)
+report=$(cut -d' ' -f1 report.cpu | median)
+peak=$(cut -d' ' -f2 report.cpu | sort -n | tail -1)
+awk -v c="$converter" -v r="$report" -v p="$peak" 'BEGIN {
+    printf "converter %.3f s CPU, report %.3f s CPU (median of each), ratio %.2f; report peak %.1f MiB\n", c, r, (c > 0 ? r / c : 0), p / 1024
+    exit !((c == 0 || r / c <= 4) && p / 1024 < 64)
+}'

@@ -1,0 +1,40 @@
+// The report's reading of a log: any bytes, split into lines as the line
+// reader splits them, surveyed, analysed and written as text and JSON.
+#include "report/json_output.h"
+#include "report/log_survey.h"
+#include "report/report.h"
+#include "report/text_output.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    LogSurvey survey;
+    std::uint64_t lines = 0;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t feed = input.find('\n', at);
+        const std::size_t end = feed == std::string_view::npos ? input.size() : feed + 1;
+        surveyLine(survey, input.substr(at, end - at));
+        ++lines;
+        at = end;
+    }
+    const Report report = analyseSurvey(survey);
+    if (report.lines != lines) {
+        __builtin_trap();
+    }
+    std::uint64_t counted = 0;
+    for (const SentenceStats& s : report.sentences) {
+        counted += s.lines;
+    }
+    if (!report.table && counted != lines) {
+        __builtin_trap();
+    }
+    (void)textReport(report, "fuzz");
+    // Must be valid JSON (UTF-8 included), whatever the tags hold.
+    (void)nlohmann::json::parse(jsonReport(report));
+    return 0;
+}

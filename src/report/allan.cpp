@@ -1,0 +1,53 @@
+#include "report/allan.h"
+
+#include <cmath>
+
+std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const ClockFit& fit)
+{
+    std::vector<AllanPoint> points;
+    const std::size_t n = epochs.size();
+    if (!fit.valid || n < 3) {
+        return points;
+    }
+    // Runs of consecutive seconds without a step: within a run, the epoch m
+    // seconds on is m places on.
+    std::vector<std::size_t> run(n, 0);
+    std::size_t nextStep = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        bool breaks = epochs[i].second != epochs[i - 1].second + 1;
+        while (nextStep < fit.steps.size() && fit.steps[nextStep].epoch <= i) {
+            breaks = breaks || fit.steps[nextStep].epoch == i;
+            ++nextStep;
+        }
+        run[i] = run[i - 1] + (breaks ? 1 : 0);
+    }
+    std::int64_t first = -1;
+    std::int64_t last = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fit.kept[i]) {
+            first = first < 0 ? epochs[i].second : first;
+            last = epochs[i].second;
+        }
+    }
+    const std::int64_t span = last - first;
+    for (std::int64_t m = 1; 3 * m <= span; m *= 2) {
+        const auto step = static_cast<std::size_t>(m);
+        double sum = 0.0;
+        std::uint64_t terms = 0;
+        for (std::size_t i = 0; i + 2 * step < n; ++i) {
+            const std::size_t j = i + step;
+            const std::size_t k = i + 2 * step;
+            if (run[i] != run[k] || !fit.kept[i] || !fit.kept[j] || !fit.kept[k]) {
+                continue;
+            }
+            const double d = (epochs[k].offsetMs - 2.0 * epochs[j].offsetMs + epochs[i].offsetMs) / 1000.0;
+            sum += d * d;
+            ++terms;
+        }
+        if (terms > 0) {
+            const double tau = static_cast<double>(m);
+            points.push_back(AllanPoint{m, std::sqrt(sum / (2.0 * tau * tau * static_cast<double>(terms))), terms});
+        }
+    }
+    return points;
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "report/clock_fit.h"
+#include "report/epochs.h"
+
+#include <cstdint>
+#include <vector>
+
+struct AllanPoint {
+    std::int64_t tauS;
+    double adev;        // dimensionless
+    std::uint64_t terms;
+};
+
+// The overlapping Allan deviation of the first lines' offsets, as a time
+// error x in s, at tau = 1, 2, 4 ... s up to a third of the log:
+// sqrt(sum (x[i+2m] - 2 x[i+m] + x[i])^2 / (2 tau^2 terms)). A term needs
+// its three epochs present and kept in the fit, in one run of consecutive
+// seconds without a step: terms that straddle a gap or a step are left out.
+std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const ClockFit& fit);

@@ -1,0 +1,68 @@
+#include "report/report.h"
+
+#include "report/epochs.h"
+#include "report/log_survey.h"
+
+#include <algorithm>
+
+Report analyseSurvey(LogSurvey& survey)
+{
+    Report report;
+    report.table = survey.table;
+    report.lines = survey.lines;
+    report.linesPastEpochCap = survey.linesPastEpochCap;
+    report.unusableLeading = survey.unusableLeading;
+    EpochTable table = buildEpochs(survey);
+    report.timedLines = table.timedLines;
+    report.epochs = table.epochs.size();
+    report.clock = fitClock(table.epochs);
+    if (report.clock.valid) {
+        bool any = false;
+        for (std::size_t i = 0; i < table.epochs.size(); ++i) {
+            if (report.clock.kept[i]) {
+                report.firstSecond = any ? report.firstSecond : table.epochs[i].second;
+                report.lastSecond = table.epochs[i].second;
+                any = true;
+            }
+        }
+    } else if (!table.epochs.empty()) {
+        report.firstSecond = table.epochs.front().second;
+        report.lastSecond = table.epochs.back().second;
+    }
+    report.spanS = static_cast<double>(report.lastSecond - report.firstSecond);
+    sentenceStatistics(survey, table, report.clock, report.sentences, report.positions);
+    report.adev = allanDeviation(table.epochs, report.clock);
+    report.refclock = refclockAdvice(report.clock, report.sentences);
+
+    // At most some 20,000 points a type: a picture shows no more.
+    constexpr std::uint64_t kPointsPerType = 20000;
+    std::vector<std::uint64_t> stride(survey.tags.size(), 1);
+    std::vector<std::uint64_t> seen(survey.tags.size(), 0);
+    for (const SentenceStats& s : report.sentences) {
+        if (s.isTag && s.timed) {
+            stride[s.tagIndex] = std::max<std::uint64_t>(1, (s.lines + kPointsPerType - 1) / kPointsPerType);
+        }
+    }
+    for (const Epoch& epoch : table.epochs) {
+        for (std::uint32_t i = epoch.begin; i < epoch.end; ++i) {
+            const TimedLine& line = survey.timed[i];
+            if (seen[line.tag]++ % stride[line.tag] == 0) {
+                report.plotPoints.push_back(
+                    Report::PlotPoint{line.leading - report.clock.originPc, lineOffsetMs(line), line.tag});
+            }
+        }
+    }
+    const ClockFit& fit = report.clock;
+    if (fit.valid) {
+        for (std::size_t i = 0; i < table.epochs.size(); ++i) {
+            const double at = table.epochs[i].leading - fit.originPc;
+            const std::size_t segment = fit.segmentOf[i];
+            if (report.stretches.size() <= segment) {
+                report.stretches.push_back(Report::FitStretch{at, at, fit.interceptMs[segment]});
+            }
+            report.stretches[segment].fromPc = std::min(report.stretches[segment].fromPc, at);
+            report.stretches[segment].toPc = std::max(report.stretches[segment].toPc, at);
+        }
+    }
+    return report;
+}

@@ -1,0 +1,145 @@
+#include "report/clock_fit.h"
+
+#include "report/quantiles.h"
+#include "report/steps.h"
+#include "report/theil_sen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// 1e-3 ppm, in ms per s: far below what any log can tell.
+constexpr double kSlopeResolution = 1e-6;
+
+void findGaps(const std::vector<Epoch>& epochs, ClockFit& fit)
+{
+    // Between neighbours kept in the fit; epochs set aside are not missing.
+    std::size_t previous = epochs.size();
+    std::int64_t asideBetween = 0;
+    for (std::size_t i = 0; i < epochs.size(); ++i) {
+        if (!fit.kept[i]) {
+            ++asideBetween;
+            continue;
+        }
+        if (previous < epochs.size()) {
+            const std::int64_t reported = epochs[i].second - epochs[previous].second;
+            // A receiver that skips a second reports it without the PC time
+            // passing: the PC clock says how many seconds really went by.
+            const double elapsed = std::round((epochs[i].leading - epochs[previous].leading) -
+                                              fit.slope / 1000.0 * (epochs[i].leading - epochs[previous].leading));
+            const std::int64_t passed = elapsed < static_cast<double>(reported) ? static_cast<std::int64_t>(std::max(elapsed, 1.0)) : reported;
+            const std::int64_t missing = passed - 1 - asideBetween;
+            if (missing > 0) {
+                fit.gaps.push_back(Gap{epochs[previous].leading + 1.0, missing});
+            }
+        }
+        previous = i;
+        asideBetween = 0;
+    }
+}
+
+} // namespace
+
+ClockFit fitClock(const std::vector<Epoch>& epochs)
+{
+    ClockFit fit;
+    const std::size_t n = epochs.size();
+    fit.rows = n;
+    if (n < 3) {
+        return fit;
+    }
+    const double base = epochs.front().leading;
+    std::vector<double> x(n);
+    std::vector<double> y(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        x[i] = epochs[i].leading - base;
+        y[i] = epochs[i].offsetMs;
+    }
+    const std::vector<std::size_t> stepAt = findSteps(x, y);
+
+    fit.segmentOf.assign(n, 0);
+    SegmentedPoints points;
+    std::vector<std::size_t> bounds{0};
+    bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
+    bounds.push_back(n);
+    for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
+        std::vector<std::size_t> order(bounds[s + 1] - bounds[s]);
+        std::iota(order.begin(), order.end(), bounds[s]);
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
+        });
+        points.segmentStart.push_back(points.x.size());
+        for (const std::size_t i : order) {
+            points.x.push_back(x[i]);
+            points.y.push_back(y[i]);
+            fit.segmentOf[i] = s;
+        }
+    }
+    const TheilSen theilSen = theilSenSlopeFast(points, kSlopeResolution);
+    if (!theilSen.valid) {
+        return fit;
+    }
+    fit.slope = theilSen.slope;
+
+    // Each stretch between steps: the median of what the slope leaves.
+    const std::size_t segments = bounds.size() - 1;
+    fit.interceptMs.assign(segments, 0.0);
+    std::vector<double> values;
+    for (std::size_t s = 0; s < segments; ++s) {
+        values.clear();
+        for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
+            values.push_back(y[i] - fit.slope * x[i]);
+        }
+        fit.interceptMs[s] = quantile(values, 0.5);
+    }
+    fit.residualMs.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        fit.residualMs[i] = y[i] - (fit.interceptMs[fit.segmentOf[i]] + fit.slope * x[i]);
+    }
+    values = fit.residualMs;
+    const Quartiles all = quartiles(values);
+    const double fence = kFence * std::max(all.upper - all.lower, kResolutionMs);
+    fit.kept.resize(n);
+    values.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        fit.kept[i] = std::fabs(fit.residualMs[i] - all.median) <= fence;
+        if (fit.kept[i]) {
+            values.push_back(fit.residualMs[i]);
+        } else {
+            ++fit.setAside;
+        }
+    }
+    const Quartiles kept = quartiles(values);
+    fit.spreadMs = kept.upper - kept.lower;
+
+    // The slope is per second of the PC clock; the drift per true second.
+    const double perSecond = fit.slope / 1000.0;
+    fit.driftPpm = std::fabs(perSecond) < 0.5 ? 1e6 * perSecond / (1.0 - perSecond) : 1e6 * perSecond;
+
+    std::size_t origin = 0;
+    while (origin < n && !fit.kept[origin]) {
+        ++origin;
+    }
+    origin = origin < n ? origin : 0;
+    fit.originPc = epochs[origin].leading;
+    // Intercepts from here on are at originPc.
+    std::transform(fit.interceptMs.begin(), fit.interceptMs.end(), fit.interceptMs.begin(),
+                   [&](double intercept) { return intercept + fit.slope * x[origin]; });
+    fit.offsetMs = fit.interceptMs[fit.segmentOf[origin]];
+
+    for (std::size_t s = 0; s < stepAt.size(); ++s) {
+        const std::size_t at = stepAt[s];
+        Step step{at, epochs[at].leading, fit.interceptMs[s + 1] - fit.interceptMs[s], false, 0};
+        const double seconds = std::round(step.sizeMs / 1000.0);
+        if (seconds != 0.0 && std::fabs(step.sizeMs - 1000.0 * seconds) <= 5.0 + fit.spreadMs) {
+            step.wholeSeconds = true;
+            step.seconds = static_cast<long long>(seconds);
+        }
+        fit.steps.push_back(step);
+    }
+    findGaps(epochs, fit);
+    fit.valid = true;
+    return fit;
+}

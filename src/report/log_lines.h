@@ -1,0 +1,22 @@
+#pragma once
+
+#include "io/line_reader.h"
+
+#include <string_view>
+
+// The report's one way to the log's lines: the converter's own line reader,
+// so that every line of any length or content is read as the converter reads
+// it. Kept to this file so that the reading can change underneath.
+struct LogLines {
+    explicit LogLines(int descriptor) : reader(descriptor) {}
+    LineReader reader;
+};
+
+// False at the end, after a read error (see readFailed) or a stop signal.
+inline bool nextLogLine(LogLines& lines, std::string_view& line)
+{
+    return readNextLine(lines.reader, line);
+}
+
+inline bool readFailed(const LogLines& lines) { return lines.reader.failed; }
+inline bool readStopped(const LogLines& lines) { return lines.reader.stopped; }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line with a valid time: which UTC second it reports and when the PC
+// stamped it. 24 bytes, so that a day at 10 lines a second fits in 21 MB.
+struct TimedLine {
+    std::int64_t second;   // UTC second since the epoch of the leading numbers' day count
+    double leading;        // the leading number, in s
+    float fraction;        // the reported time's part of a second
+    std::uint16_t tag;     // index into LogSurvey::tags
+    std::uint16_t spare;
+};
+
+struct TagCount {
+    std::string tag;            // bytes as the parser read them, at most 24
+    std::uint64_t lines = 0;
+    std::uint64_t validTime = 0; // first data field a valid time
+};
+
+// What one pass over the log keeps: counts for every line, and the lines
+// with a valid time. Memory grows with the epochs at most: an epoch keeps
+// at most kLinesPerEpoch lines and the tags are at most kMaxTags.
+struct LogSurvey {
+    static constexpr std::size_t kLinesPerEpoch = 64;
+    static constexpr std::size_t kMaxTags = 1000;
+    static constexpr std::uint16_t kNoTag = 0xffff;    // lines the parser found no tag in
+    static constexpr std::uint16_t kOtherTags = 0xfffe; // tags past kMaxTags
+
+    bool table = false; // the input is a table of nmeaclock, not a log
+    bool decided = false;
+    std::uint64_t lines = 0;
+    std::uint64_t untaggedLines = 0;
+    std::uint64_t otherTagLines = 0;
+    std::uint64_t linesPastEpochCap = 0; // counted, but past kLinesPerEpoch in their epoch
+    std::uint64_t unusableLeading = 0;   // a valid time behind a leading number that is no finite number
+    std::vector<TagCount> tags;
+    std::vector<TimedLine> timed;
+
+    // Tag lookup: open addressing over `tags`.
+    std::vector<std::uint16_t> slots = std::vector<std::uint16_t>(4096, kNoTag);
+    std::uint16_t lastTag = kNoTag;
+    std::int64_t runSecond = 0;
+    std::size_t runLength = 0;
+    std::size_t compactAt = std::size_t{1} << 20;
+};
+
+void surveyLine(LogSurvey& survey, std::string_view line);
+
+// Sorts the timed lines by second and keeps at most kLinesPerEpoch of each;
+// surveyLine calls it as memory grows, the analysis once at the end.
+void compactTimedLines(LogSurvey& survey);
+
+// The UTC second and the offset in s (leading number minus UTC, taken
+// modulo a day into (-12 h, +12 h]) of a time of day stamped `leading`.
+struct UtcPlacement {
+    bool valid = false;
+    std::int64_t second = 0;
+    double fraction = 0.0;
+    double offset = 0.0;
+};
+UtcPlacement placeOnUtc(double leading, double secondsOfDay);

@@ -1,0 +1,172 @@
+// nmeaclock-report: what a PC-stamped NMEA log (or nmeaclock's table of it)
+// says about the two clocks, per sentence type, in one command.
+
+#include "report/escape.h"
+#include "report/log_lines.h"
+#include "report/log_survey.h"
+#include "report/plot_output.h"
+#include "report/report.h"
+#include "report/text_output.h"
+#ifdef NMEACLOCK_REPORT_JSON
+#include "report/json_output.h"
+#endif
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#ifndef NMEACLOCK_VERSION
+#define NMEACLOCK_VERSION "unknown"
+#endif
+
+namespace {
+
+constexpr const char* kUsage = "usage: nmeaclock-report [--json] [--plot FILE.png] LOG   (LOG may be -, standard input)";
+
+int usageError(const std::string& why)
+{
+    (void)std::fprintf(stderr, "nmeaclock-report: %s (try --help)\n", why.c_str());
+    return 2;
+}
+
+bool writeAll(int fd, std::string_view text)
+{
+    while (!text.empty()) {
+        const ssize_t written = ::write(fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+struct Options {
+    bool json = false;
+    std::string plot;
+    std::string log;
+    bool haveLog = false;
+};
+
+} // namespace
+
+// cppcheck-suppress constParameter
+int main(int argc, char* argv[])
+{
+    Options options;
+    bool optionsEnd = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnd && arg == "--help") {
+            (void)std::printf("%s\n\nReports the clock offset, drift and jitter between a PC clock and a GPS receiver from a\n"
+                        "log of NMEA 0183 sentences, each behind the PC's time stamp, or from nmeaclock's table:\n"
+                        "per sentence type, steps and gaps, the Allan deviation and the refclock offset.\n\n"
+                        "  --json           one JSON object instead of the text report\n"
+                        "  --plot FILE.png  also draw the offsets and the Allan deviation (needs gnuplot)\n"
+                        "  --help, --version\n\nSee nmeaclock-report(1).\n",
+                        kUsage);
+            return 0;
+        }
+        if (!optionsEnd && arg == "--version") {
+            (void)std::printf("nmeaclock-report %s\n", NMEACLOCK_VERSION);
+            return 0;
+        }
+        if (!optionsEnd && arg == "--json") {
+            options.json = true;
+        } else if (!optionsEnd && (arg == "--plot" || arg.substr(0, 7) == "--plot=")) {
+            if (arg == "--plot") {
+                if (i + 1 >= argc) {
+                    return usageError("--plot needs a file name");
+                }
+                options.plot = argv[++i];
+            } else {
+                options.plot = std::string(arg.substr(7));
+            }
+            if (options.plot.empty()) {
+                return usageError("--plot needs a file name");
+            }
+        } else if (!optionsEnd && arg == "--") {
+            optionsEnd = true;
+        } else if (!optionsEnd && arg.size() > 1 && arg[0] == '-') {
+            return usageError("unknown option " + escapeTag(arg));
+        } else if (options.haveLog) {
+            return usageError("one log at a time: " + escapeTag(arg));
+        } else {
+            options.log = std::string(arg);
+            options.haveLog = true;
+        }
+    }
+    if (!options.haveLog) {
+        return usageError("no log given");
+    }
+#ifndef NMEACLOCK_REPORT_JSON
+    if (options.json) {
+        (void)std::fprintf(stderr, "nmeaclock-report: built without JSON support (nlohmann-json)\n");
+        return 2;
+    }
+#endif
+
+    const bool fromStdin = options.log == "-";
+    const std::string name = fromStdin ? "standard input" : escapeTag(options.log);
+    int fd = STDIN_FILENO;
+    if (!fromStdin) {
+        fd = ::open(options.log.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) {
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot open %s: %s\n", name.c_str(), std::strerror(errno));
+            return 1;
+        }
+        struct stat status {};
+        if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: it is a directory\n", name.c_str());
+            return 1;
+        }
+    }
+    try {
+        LogSurvey survey;
+        bool failed = false;
+        {
+            LogLines lines(fd);
+            std::string_view line;
+            while (nextLogLine(lines, line)) {
+                surveyLine(survey, line);
+            }
+            failed = readFailed(lines) || readStopped(lines);
+        }
+        const int readErrno = errno;
+        if (failed) {
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
+            return 1;
+        }
+        const Report report = analyseSurvey(survey);
+        std::string text;
+#ifdef NMEACLOCK_REPORT_JSON
+        text = options.json ? jsonReport(report) : textReport(report, name);
+#else
+        text = textReport(report, name);
+#endif
+        if (!options.plot.empty()) {
+            const std::string why = plotReport(report, options.plot, name);
+            if (!why.empty()) {
+                (void)std::fprintf(stderr, "nmeaclock-report: %s\n", why.c_str());
+                return 1;
+            }
+        }
+        if (!writeAll(STDOUT_FILENO, text)) {
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot write the report: %s\n", std::strerror(errno));
+            return 1;
+        }
+    } catch (const std::bad_alloc&) {
+        (void)std::fprintf(stderr, "nmeaclock-report: out of memory reading %s\n", name.c_str());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "report/report.h"
+
+#include <string>
+
+// Draws the report through gnuplot into `png`. Empty on success, else why
+// not. `survey` must still hold the timed lines (call before the next log).
+struct LogSurvey;
+struct EpochTable;
+std::string plotReport(const Report& report, const std::string& png, const std::string& name);

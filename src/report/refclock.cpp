@@ -1,0 +1,31 @@
+#include "report/refclock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceStats>& sentences)
+{
+    RefclockAdvice advice;
+    if (!fit.valid) {
+        return advice;
+    }
+    // The timed type most often first; the earliest listed among equals.
+    const auto score = [](const SentenceStats& s) { return s.isTag && s.timed ? s.firstInEpoch + 1 : 0; };
+    const auto best = std::max_element(sentences.begin(), sentences.end(),
+                                       [&](const SentenceStats& a, const SentenceStats& b) { return score(a) < score(b); });
+    if (best == sentences.end() || score(*best) == 0) {
+        return advice;
+    }
+    advice.valid = true;
+    advice.tag = best->tag;
+    // Adding 0.0 turns -0 into 0: no "-0.000".
+    advice.offsetS = std::round(fit.offsetMs) / 1000.0 + 0.0;
+    char text[160];
+    (void)std::snprintf(text, sizeof text, "refclock SHM 0 refid NMEA offset %.3f", advice.offsetS);
+    advice.chrony = text;
+    (void)std::snprintf(text, sizeof text, "fudge 127.127.28.0 time1 %.3f refid NMEA", advice.offsetS);
+    advice.ntpd = text;
+    advice.unsynchronised = std::fabs(fit.driftPpm) > 1.0;
+    return advice;
+}

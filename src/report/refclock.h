@@ -1,0 +1,22 @@
+#pragma once
+
+#include "report/clock_fit.h"
+#include "report/sentence_stats.h"
+
+#include <string>
+#include <vector>
+
+// What a refclock that times itself from the first line of each epoch
+// needs as its offset: how late that line comes, in s. chrony's refclock
+// `offset` and ntpd's `time1` are both positive for a sentence that comes
+// late (the amount subtracted from the time the daemon stamped it).
+struct RefclockAdvice {
+    bool valid = false;
+    std::string tag;        // the type that is most often first in its epoch
+    double offsetS = 0.0;   // rounded to ms
+    std::string chrony;
+    std::string ntpd;
+    bool unsynchronised = false; // |drift| > 1 ppm: the value holds for the first line only
+};
+
+RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceStats>& sentences);

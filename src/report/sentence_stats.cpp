@@ -1,0 +1,78 @@
+#include "report/sentence_stats.h"
+
+#include "report/quantiles.h"
+
+#include <algorithm>
+
+namespace {
+
+OffsetSummary summarize(std::vector<double>& values)
+{
+    OffsetSummary summary;
+    summary.medianMs = quantile(values, 0.5);
+    summary.iqrMs = quantile(values, 0.75) - quantile(values, 0.25);
+    summary.p05Ms = quantile(values, 0.05);
+    summary.p95Ms = quantile(values, 0.95);
+    return summary;
+}
+
+} // namespace
+
+void sentenceStatistics(const LogSurvey& survey, const EpochTable& table, const ClockFit& fit,
+                        std::vector<SentenceStats>& sentences, std::vector<PositionStats>& positions)
+{
+    const std::size_t tags = survey.tags.size();
+    std::vector<std::vector<double>> byTag(tags);
+    std::vector<std::vector<double>> byPosition;
+    std::vector<std::uint64_t> firsts(tags, 0);
+    for (const Epoch& epoch : table.epochs) {
+        ++firsts[survey.timed[epoch.begin].tag];
+        for (std::uint32_t i = epoch.begin; i < epoch.end; ++i) {
+            const TimedLine& line = survey.timed[i];
+            const double value = lineOffsetMs(line) - fit.slope * (line.leading - fit.originPc);
+            byTag[line.tag].push_back(value);
+            const std::size_t position = i - epoch.begin;
+            if (byPosition.size() <= position) {
+                byPosition.resize(position + 1);
+            }
+            byPosition[position].push_back(value);
+        }
+    }
+    for (std::size_t t = 0; t < tags; ++t) {
+        SentenceStats stats;
+        stats.tag = survey.tags[t].tag;
+        stats.tagIndex = t;
+        stats.lines = survey.tags[t].lines;
+        stats.timed = table.timedTag[t];
+        stats.firstInEpoch = firsts[t];
+        if (stats.timed) {
+            stats.offsets = summarize(byTag[t]);
+        }
+        sentences.push_back(stats);
+        std::vector<double>().swap(byTag[t]);
+    }
+    // Most lines first; the order of the log among equals.
+    std::stable_sort(sentences.begin(), sentences.end(),
+                     [](const SentenceStats& a, const SentenceStats& b) { return a.lines > b.lines; });
+    if (survey.untaggedLines > 0) {
+        SentenceStats none;
+        none.isTag = false;
+        none.label = "no tag";
+        none.lines = survey.untaggedLines;
+        sentences.push_back(none);
+    }
+    if (survey.otherTagLines > 0) {
+        SentenceStats other;
+        other.isTag = false;
+        other.label = "other tags";
+        other.lines = survey.otherTagLines;
+        sentences.push_back(other);
+    }
+    for (std::size_t p = 0; p < byPosition.size(); ++p) {
+        PositionStats stats;
+        stats.position = p + 1;
+        stats.lines = byPosition[p].size();
+        stats.medianMs = quantile(byPosition[p], 0.5);
+        positions.push_back(stats);
+    }
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "report/clock_fit.h"
+#include "report/epochs.h"
+#include "report/log_survey.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Offsets with the drift removed: offset - slope * (leading - fit origin).
+struct OffsetSummary {
+    double medianMs = 0.0;
+    double iqrMs = 0.0;
+    double p05Ms = 0.0;
+    double p95Ms = 0.0;
+};
+
+struct SentenceStats {
+    std::string tag;           // bytes as read
+    std::size_t tagIndex = 0;  // into LogSurvey::tags
+    bool isTag = true;         // false: the lines without a tag, or the tags past the limit
+    std::string label;         // for those: what they are
+    std::uint64_t lines = 0;
+    bool timed = false;
+    std::uint64_t firstInEpoch = 0;
+    OffsetSummary offsets;     // timed types only
+};
+
+struct PositionStats {
+    std::size_t position = 0; // 1: the first line of its epoch
+    std::uint64_t lines = 0;
+    double medianMs = 0.0;
+};
+
+void sentenceStatistics(const LogSurvey& survey, const EpochTable& table, const ClockFit& fit,
+                        std::vector<SentenceStats>& sentences, std::vector<PositionStats>& positions);
