@@ -159,10 +159,12 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
     std::memcpy(number, text, 16); // the caller leaves room past the field
     char* const point = number + length - 4;
     if (typed.fractionDigits < 3) {
-        point[0] = '.';
-        for (int i = 1 + typed.fractionDigits; i < 4; ++i) {
-            point[i] = '0';
-        }
+        // ".000" with the typed decimals kept, in one word: no loop, which
+        // the compiler would make a call.
+        const std::uint64_t typedDecimals = (std::uint64_t{1} << (8 * (1 + typed.fractionDigits))) - 0x100;
+        const std::uint64_t pointAndZeros = 0x3030302EULL; // ".000" in memory order
+        const std::uint64_t word = loadEightChars(point);
+        storeEightChars((word & (typedDecimals | ~std::uint64_t{0xFFFFFFFF})) | (pointAndZeros & ~typedDecimals), point);
     }
     if (roundUp) {
         char& last = point[3];
