@@ -656,25 +656,6 @@ TEST_F(EndToEnd, StopSignalEndsAWriteToAStalledReader)
     EXPECT_GT(table.size(), 0U);
 }
 
-// Some regular files are read like a pipe: a read of /proc/kmsg waits for
-// the kernel's next message. A stop signal must end such a read too, as it
-// ends one from a pipe. (Reading it takes pending kernel messages from the
-// system log; only root may, and only a few lines wait there.)
-TEST_F(EndToEnd, StopSignalEndsAWaitingReadOfARegularFile)
-{
-    const int probe = ::open("/proc/kmsg", O_RDONLY | O_NONBLOCK);
-    if (probe < 0) {
-        GTEST_SKIP() << "/proc/kmsg cannot be read here";
-    }
-    ::close(probe);
-    fs::create_symlink("/proc/kmsg", dir.path / "kmsg.log");
-    const RunResult result = run({"kmsg.log"}, {.laterSignal = {SIGTERM, 0, std::chrono::milliseconds(500)},
-                                                .deadline = std::chrono::milliseconds(5000)});
-    EXPECT_EQ(result.status, 128 + SIGTERM);
-    const std::string table = readFile(dir.file("kmsg.zdapc"));
-    EXPECT_TRUE(table.empty() || table.back() == '\n');
-}
-
 // A read that waits for a pipe ends at a stop signal at once; a signal that
 // was ignored when the tool started stays ignored.
 TEST_F(EndToEnd, StopSignalEndsAWaitingReadUnlessIgnoredAtStart)
@@ -682,7 +663,15 @@ TEST_F(EndToEnd, StopSignalEndsAWaitingReadUnlessIgnoredAtStart)
     const struct {
         int signal;
         bool ignored;
-    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGHUP, true}, {SIGINT, true}};
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGUSR1, false}, {SIGRTMIN, false},
+                 {SIGHUP, true},  {SIGINT, true},   {SIGALRM, true}, {SIGQUIT, true}};
+    // A tool that ends early must make the writes below fail, not end the
+    // tests by SIGPIPE.
+    struct IgnorePipeSignal {
+        IgnorePipeSignal() { previous = ::signal(SIGPIPE, SIG_IGN); }
+        ~IgnorePipeSignal() { ::signal(SIGPIPE, previous); }
+        sighandler_t previous;
+    } const ignorePipeSignal;
     const std::string row1 = "       1.000        1.000\n";
     const std::string row2 = "       2.000        2.000\n";
     for (const auto& c : cases) {

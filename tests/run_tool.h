@@ -8,10 +8,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <poll.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -49,6 +51,8 @@ struct RunOptions {
     LaterSignal laterSignal{};
     // Past it the tool is killed and the test fails: a hang must not wait for ctest's timeout.
     std::chrono::milliseconds deadline{60000};
+    int fileCreationMask = -1; // the umask the tool starts with; -1 the test's own
+    std::vector<std::string> environment{}; // "NAME=value", added to the test's own
 };
 
 struct ToolProcess {
@@ -81,6 +85,52 @@ inline void becomeUnprivileged()
     if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
         ::_exit(126);
     }
+}
+
+// The unprivileged user may not reach the build (a clone in /root or in a
+// mode-0700 folder): it runs a copy in a folder of its own that anyone may
+// enter, removed when the tests end.
+struct ToolCopy {
+    ToolCopy()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "nmeaclock-tool-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::abort();
+        }
+        folder = pattern;
+        program = (folder / "nmeaclock").string();
+        std::filesystem::copy_file(NMEACLOCK_BINARY, program);
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                  std::filesystem::perms::group_exec |
+                                                  std::filesystem::perms::others_read |
+                                                  std::filesystem::perms::others_exec);
+    }
+    ~ToolCopy()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    ToolCopy(const ToolCopy&) = delete;
+    ToolCopy& operator=(const ToolCopy&) = delete;
+
+    std::filesystem::path folder;
+    std::string program;
+};
+
+// The program an unprivileged run starts. An emulated tool is a script that
+// names the build's binary: it runs as it is.
+inline std::string programFor(const RunOptions& options)
+{
+#ifndef NMEACLOCK_TOOL_EMULATED
+    if (options.unprivileged && ::geteuid() == 0) {
+        static const ToolCopy copy;
+        return copy.program;
+    }
+#endif
+    return NMEACLOCK_BINARY;
 }
 
 inline int openStdoutTarget(StdoutMode mode, const std::vector<std::string>& args)
@@ -167,6 +217,7 @@ inline void drainStderr(ToolProcess& tool)
 inline ToolProcess startTool(const std::string& folder, const std::vector<std::string>& args,
                              const RunOptions& options = {})
 {
+    std::string program = run_tool_detail::programFor(options);
     int outPipe[2];
     int errPipe[2];
     if (::pipe(outPipe) != 0 || ::pipe2(errPipe, O_NONBLOCK) != 0) {
@@ -187,13 +238,18 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         for (const int signal : options.ignoredSignals) {
             ::signal(signal, SIG_IGN);
         }
+        if (options.fileCreationMask >= 0) {
+            ::umask(static_cast<mode_t>(options.fileCreationMask));
+        }
+        for (const std::string& variable : options.environment) {
+            ::putenv(const_cast<char*>(variable.c_str()));
+        }
         run_tool_detail::redirectStdout(options, args, outPipe[1]);
         ::close(outPipe[1]);
         ::dup2(errPipe[1], STDERR_FILENO);
         ::close(errPipe[1]);
         ::fcntl(STDERR_FILENO, F_SETFL, 0);
         std::vector<char*> argv;
-        std::string program = NMEACLOCK_BINARY;
         argv.push_back(program.data());
         std::vector<std::string> copies(args);
         for (std::string& arg : copies) {

@@ -1,19 +1,116 @@
 #include "convert/conversion_pass.h"
 
 #include "convert/line_conversion.h"
-#include "io/line_reader.h"
-#include "nmeaclock/messages.h"
-#include "io/output_sink.h"
 #include "format/table_format.h"
+#include "io/line_reader.h"
+#include "io/output_sink.h"
 #include "io/table_file.h"
 #include "io/table_name.h"
+#include "nmeaclock/messages.h"
 
 #include <new>
+#include <optional>
 #include <unistd.h>
 
 namespace {
 
 int firstPass = 1;
+
+void writeToStdout(std::string_view text)
+{
+    writeAll(STDOUT_FILENO, text);
+}
+
+[[gnu::always_inline]] inline ConversionEnd convertLines(LineReader& log, OutputSink& table)
+{
+    ConversionState state;
+    for (;;) {
+        // A log that is a pipe or a terminal can make the next read wait
+        // for the sender: the lines converted so far go out before that.
+        if (log.mayWait && !hasBufferedLine(log) && !flushSink(table)) {
+            return ConversionEnd::WriteFailed;
+        }
+        std::string_view line;
+        if (!readNextLine(log, line)) {
+            break;
+        }
+        char* const row = reserveBytes(table, kMaxTableLineLength);
+        if (table.failed) {
+            return ConversionEnd::WriteFailed;
+        }
+        commitBytes(table, convertLine(line, state, row));
+    }
+    // The table must be safely out before the end is announced.
+    if (!flushSink(table)) {
+        return ConversionEnd::WriteFailed;
+    }
+    if (log.stopped) {
+        return ConversionEnd::Stopped;
+    }
+    return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
+}
+
+int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdoutIsLog, bool& stdoutIsTable)
+{
+    const TableName table = tableNameFor(inputName);
+    // Standard output that is the table (`> TABLE`), or the table another
+    // run holds (`>> TABLE`), gets neither the echo nor a message: the file
+    // it names must hold exactly a table.
+    stdoutIsTable = isFileNamed(STDOUT_FILENO, table.path);
+    // Everything else the pass needs, before the table is touched: only a
+    // start without enough memory throws (std::bad_alloc), and the table is
+    // then still as it was. The reader comes last: it reads ahead in a
+    // second thread only with the memory the rest leaves.
+    OutputSink sink(-1);
+    LineReader log(streams.input);
+    if (firstPass == 1) {
+        streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
+        if (streams.output < 0) {
+            if (!stdoutIsLog && !stdoutIsTable) {
+                writeToStdout(errorMessage("creating", table.path));
+            }
+            return 1;
+        }
+        firstPass = 0;
+    }
+
+    const bool quiet = stdoutIsLog || stdoutIsTable || sameFile(STDOUT_FILENO, streams.output);
+    sink.fd = streams.output;
+    sink.echoFd = quiet ? -1 : STDOUT_FILENO;
+    ConversionEnd end = ConversionEnd::WriteFailed;
+    try {
+        end = convertLines(log, sink);
+    } catch (const std::bad_alloc&) {
+        // A line the C library reads (sscanf) takes memory as long as the
+        // line: without it the table ends with the rows before, as at a
+        // refused write.
+        (void)flushSink(sink);
+    }
+    if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
+        end = ConversionEnd::WriteFailed;
+    }
+    if (quiet) {
+        return 1;
+    }
+
+    // Put together without memory: none is taken once the table is touched.
+    const TableNamePieces name = tableNamePiecesFor(inputName);
+    switch (end) {
+    case ConversionEnd::EndOfLog:
+        writeToStdout(kEndOfLogMessage);
+        break;
+    case ConversionEnd::ReadFailed:
+        writeErrorMessage(writeToStdout, "reading", {inputName});
+        break;
+    case ConversionEnd::WriteFailed:
+        writeErrorMessage(writeToStdout, "writing", {name.directory, name.base, kTableSuffix});
+        break;
+    case ConversionEnd::Stopped:
+        // The process ends by the signal; that says it all.
+        break;
+    }
+    return 1;
+}
 
 } // namespace
 
@@ -21,34 +118,8 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
     try {
         OutputSink table(tableFd, echoFd);
-        // Last: it reads ahead in a second thread only with the memory the
-        // rest leaves.
         LineReader log(logFd);
-        ConversionState state;
-        for (;;) {
-            // A log that is a pipe or a terminal can make the next read wait
-            // for the sender: the lines converted so far go out before that.
-            if (log.mayWait && !hasBufferedLine(log) && !flushSink(table)) {
-                return ConversionEnd::WriteFailed;
-            }
-            std::string_view line;
-            if (!readNextLine(log, line)) {
-                break;
-            }
-            char* const row = reserveBytes(table, kMaxTableLineLength);
-            if (table.failed) {
-                return ConversionEnd::WriteFailed;
-            }
-            commitBytes(table, convertLine(line, state, row));
-        }
-        // The table must be safely out before the end is announced.
-        if (!flushSink(table)) {
-            return ConversionEnd::WriteFailed;
-        }
-        if (log.stopped) {
-            return ConversionEnd::Stopped;
-        }
-        return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
+        return convertLines(log, table);
     } catch (const std::bad_alloc&) {
         // Memory is fixed from the start; only a start without it gets here.
         return ConversionEnd::ReadFailed;
@@ -57,47 +128,24 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 
 int runConversionPass(ConversionStreams streams, const char* inputName)
 {
-    const TableName table = tableNameFor(inputName);
     // Standard output that is the log itself (`>> LOG`, `1<> LOG`) would feed
     // the conversion its own output, or overwrite the log: it gets nothing. A
     // terminal cannot feed back, so it gets the echo even if it is the log.
     const bool stdoutIsLog = sameFile(STDOUT_FILENO, streams.input) && ::isatty(STDOUT_FILENO) == 0;
-    if (firstPass == 1) {
-        streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
-        if (streams.output < 0) {
-            // Standard output may be the table that another run writes.
-            if (!stdoutIsLog && !isFileNamed(STDOUT_FILENO, table.path)) {
-                writeAll(STDOUT_FILENO, errorMessage("creating", table.path));
-            }
-            return 1;
-        }
-        firstPass = 0;
-    }
-
-    // Standard output that is the table (`> TABLE`) would put the echo and
-    // the message into the table: it gets neither.
-    const bool quiet = stdoutIsLog || sameFile(STDOUT_FILENO, streams.output);
-    ConversionEnd end = convertLog(streams.input, streams.output, quiet ? -1 : STDOUT_FILENO);
-    if (::close(streams.output) != 0 && end == ConversionEnd::EndOfLog) {
-        end = ConversionEnd::WriteFailed;
-    }
-    if (quiet) {
+    bool stdoutIsTable = false;
+    try {
+        return convertIntoTable(streams, inputName, stdoutIsLog, stdoutIsTable);
+    } catch (const std::bad_alloc&) {
+        // Not enough memory to start: the table is not touched yet.
+        reportNoMemory(inputName, stdoutIsLog || stdoutIsTable);
         return 1;
     }
+}
 
-    switch (end) {
-    case ConversionEnd::EndOfLog:
-        writeAll(STDOUT_FILENO, kEndOfLogMessage);
-        break;
-    case ConversionEnd::ReadFailed:
-        writeAll(STDOUT_FILENO, errorMessage("reading", inputName));
-        break;
-    case ConversionEnd::WriteFailed:
-        writeAll(STDOUT_FILENO, errorMessage("writing", table.path));
-        break;
-    case ConversionEnd::Stopped:
-        // The process ends by the signal; that says it all.
-        break;
+void reportNoMemory(const char* inputName, bool quiet)
+{
+    const TableNamePieces name = tableNamePiecesFor(inputName);
+    if (!quiet) {
+        writeErrorMessage(writeToStdout, "creating", {name.directory, name.base, kTableSuffix});
     }
-    return 1;
 }

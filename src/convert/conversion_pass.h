@@ -21,3 +21,7 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd);
 // stop signal ended it). Returns 1 when it stops, which is always at the end
 // of the log, at a failure or at a stop signal.
 int runConversionPass(ConversionStreams streams, const char* inputName);
+
+// The message of a run that has not the memory to start, unless `quiet`
+// (standard output is the log or the table).
+void reportNoMemory(const char* inputName, bool quiet);

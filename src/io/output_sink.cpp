@@ -52,24 +52,50 @@ std::size_t pipeRoom(int fd)
     return PIPE_BUF;
 }
 
+// The length of the whole rows at the start of `bytes`.
+std::size_t wholeRows(std::string_view bytes)
+{
+    const std::size_t lastFeed = bytes.rfind('\n');
+    return lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
+}
+
+// Whether `fd` takes bytes now; false once a stop signal has come. In the
+// middle of a row a stop still lets the rest of the row out, if the reader
+// takes it within a second.
+bool readyToWrite(int fd, bool midRow)
+{
+    if (waitForDescriptor(fd, POLLOUT)) {
+        return true;
+    }
+    pollfd descriptor{fd, POLLOUT, 0};
+    return midRow && ::poll(&descriptor, 1, 1000) == 1;
+}
+
 // The bytes of `bytes` that went out. Anything but the table
-// (`yieldToStop`) gives up when a stop signal has come: the table must
-// still get its rows. Where a write could wait for a reader, it waits in
+// (`yieldToStop`) gives up when a stop signal has come, but only at the end
+// of a row, so that its reader gets whole rows too: the table must still
+// get its rows. Where a write could wait for a reader, it waits in
 // waitForDescriptor instead, which a stop signal always ends, and then
-// writes no more than the target takes at once.
+// writes whole rows, no more than the target takes at once.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
     const WriteTarget target = yieldToStop ? writeTarget(fd) : WriteTarget::NeverWaits;
     std::size_t done = 0;
     while (done < bytes.size()) {
-        std::size_t chunk = bytes.size() - done;
+        const bool midRow = done > 0 && bytes[done - 1] != '\n';
+        std::string_view chunk = bytes.substr(done);
         if (target != WriteTarget::NeverWaits) {
-            if (!waitForDescriptor(fd, POLLOUT)) {
+            if (!readyToWrite(fd, midRow)) {
                 break;
             }
-            chunk = std::min<std::size_t>(chunk, target == WriteTarget::Pipe ? pipeRoom(fd) : PIPE_BUF);
+            chunk = chunk.substr(0, target == WriteTarget::Pipe ? pipeRoom(fd) : PIPE_BUF);
+            if (const std::size_t rowEnd = chunk.find('\n'); midRow && rowEnd != std::string_view::npos) {
+                chunk = chunk.substr(0, rowEnd + 1); // the rest of the row
+            } else if (const std::size_t rows = wholeRows(chunk); !midRow && rows > 0) {
+                chunk = chunk.substr(0, rows);
+            }
         }
-        const ssize_t written = ::write(fd, bytes.data() + done, chunk);
+        const ssize_t written = ::write(fd, chunk.data(), chunk.size());
         if (written > 0) {
             done += static_cast<std::size_t>(written);
             continue;
@@ -79,7 +105,7 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
         if (!wouldBlock && !interrupted) {
             break;
         }
-        if (yieldToStop && stopSignal() != 0) {
+        if (yieldToStop && stopSignal() != 0 && !midRow) {
             break;
         }
         if (wouldBlock && target == WriteTarget::NeverWaits) {
@@ -90,11 +116,22 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
     return done;
 }
 
-// The length of the whole rows at the start of `bytes`.
-std::size_t wholeRows(std::string_view bytes)
+// A part row that cannot be cut off (a full copy-on-write file system
+// refuses the truncation too) is overwritten in place with blanks and a line
+// feed: that takes no new room on most file systems, and readers of tables
+// skip a blank line, where they would read a cut number as a whole one.
+void blankPartRow(int fd, std::uint64_t start, std::size_t size)
 {
-    const std::size_t lastFeed = bytes.rfind('\n');
-    return lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
+    char blanks[256];
+    std::memset(blanks, ' ', sizeof blanks);
+    for (std::size_t done = 0; done + 1 < size;) {
+        const std::size_t chunk = std::min(sizeof blanks, size - 1 - done);
+        if (::pwrite(fd, blanks, chunk, static_cast<off_t>(start + done)) != static_cast<ssize_t>(chunk)) {
+            return;
+        }
+        done += chunk;
+    }
+    (void)::pwrite(fd, "\n", 1, static_cast<off_t>(start + size - 1));
 }
 
 } // namespace
@@ -128,7 +165,10 @@ bool flushSink(OutputSink& sink)
     if (out < block.size()) {
         sink.failed = true;
         block = block.substr(0, wholeRows(block.substr(0, out)));
-        (void)::ftruncate(sink.fd, static_cast<off_t>(sink.written + block.size()));
+        const std::uint64_t wholeEnd = sink.written + block.size();
+        if (out > block.size() && ::ftruncate(sink.fd, static_cast<off_t>(wholeEnd)) != 0) {
+            blankPartRow(sink.fd, wholeEnd, out - block.size());
+        }
     }
     sink.written += block.size();
     if (sink.echoFd >= 0 && !sink.echoFailed && writeOut(sink.echoFd, block, true) < block.size()) {

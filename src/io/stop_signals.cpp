@@ -7,7 +7,19 @@ namespace {
 
 volatile std::sig_atomic_t caughtSignal = 0;
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default ends the process and that comes from outside
+// it (`kill`, `timeout -s`, a service manager, a CPU-time limit). The
+// faults the process itself raises (SEGV, BUS, FPE, ILL, TRAP, SYS, ABRT)
+// keep their default; PIPE and XFSZ are ignored (see main).
+constexpr int kFixedStopSignals[] = {
+    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 void rememberSignal(int signal)
 {
@@ -16,17 +28,23 @@ void rememberSignal(int signal)
     }
 }
 
+} // namespace
+
 sigset_t stopSignalSet()
 {
     sigset_t set;
     ::sigemptyset(&set);
-    for (const int signal : kStopSignals) {
+    for (const int signal : kFixedStopSignals) {
         ::sigaddset(&set, signal);
     }
+#ifdef SIGRTMIN
+    // The real-time signals, which end the process too.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        ::sigaddset(&set, signal);
+    }
+#endif
     return set;
 }
-
-} // namespace
 
 void catchStopSignals()
 {
@@ -34,9 +52,10 @@ void catchStopSignals()
     action.sa_handler = rememberSignal;
     action.sa_mask = stopSignalSet();
     action.sa_flags = 0; // no SA_RESTART: a waiting read or write returns
-    for (const int signal : kStopSignals) {
+    for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction previous {};
-        if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+        if (::sigismember(&action.sa_mask, signal) == 1 && ::sigaction(signal, nullptr, &previous) == 0 &&
+            previous.sa_handler != SIG_IGN) {
             ::sigaction(signal, &action, nullptr);
         }
     }

@@ -1,12 +1,20 @@
 #pragma once
 
-// SIGINT, SIGTERM and SIGHUP end a conversion early but cleanly: the rows
-// converted so far are written out, the table ends with a whole row, and
-// the process then ends by the same signal, so that its caller sees it.
+#include <csignal>
 
-// Catches the three, except those ignored when the process started (as
-// nohup arranges): they stay ignored. Interrupts blocking calls (no
-// restart), so that a read that waits for a pipe ends at once.
+// The stop signals end a conversion early but cleanly: the rows converted
+// so far are written out, the table and the echo end with a whole row, and
+// the process then ends by the same signal, so that its caller sees it.
+// They are every signal whose default ends the process and that is sent
+// from outside it: INT, TERM, HUP, QUIT, ALRM, USR1, USR2, VTALRM, PROF,
+// XCPU, IO, PWR, STKFLT and the real-time signals.
+
+// The stop signals, as a set.
+sigset_t stopSignalSet();
+
+// Catches them, except those ignored when the process started (as nohup
+// arranges): they stay ignored. Interrupts blocking calls (no restart), so
+// that a read that waits for a pipe ends at once.
 void catchStopSignals();
 
 // The first stop signal caught, 0 while none.

@@ -2,11 +2,15 @@
 
 #include <string>
 
-// Creates or empties the table: only a regular file reached by its own name
-// (no link followed, nothing of other kinds opened, a FIFO's open never
-// waited for), never the log itself (a hard link), and only while no other
-// run holds it. Nothing is emptied before all that is known; the lock is
-// held until the table is closed. -1 when it cannot be had.
+// Creates the table as a new file: made exclusively under a passing name in
+// the table's folder, locked, and then renamed over `path`, so that the file
+// that had the name before is never opened for anything but its lock, and
+// keeps its contents under any other name it has. The existing file must be
+// a regular file reached by its own name, never the log itself (a hard
+// link), and writable by this user; it must not be held by another run; the
+// table must not land among devices. The lock is held until the table is
+// closed. -1 when it cannot be had: nothing is then changed, and no file of
+// the passing name is left.
 int createTableFile(const std::string& path, int logFd);
 
 // Whether two file descriptors lead to the same file, by whatever names.

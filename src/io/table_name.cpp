@@ -1,6 +1,6 @@
 #include "io/table_name.h"
 
-TableName tableNameFor(std::string_view logPath)
+TableNamePieces tableNamePiecesFor(std::string_view logPath)
 {
     const std::size_t slash = logPath.rfind('/');
     const std::size_t nameStart = (slash == std::string_view::npos) ? 0 : slash + 1;
@@ -9,9 +9,14 @@ TableName tableNameFor(std::string_view logPath)
 
     const std::size_t baseStart = fileName.find_first_not_of('.');
     if (baseStart == std::string_view::npos) {
-        return {std::string(directory).append(kTableSuffix), false};
+        return {directory, {}, false};
     }
     const std::size_t baseEnd = fileName.find('.', baseStart);
-    const std::string_view base = fileName.substr(baseStart, baseEnd - baseStart);
-    return {std::string(directory).append(base).append(kTableSuffix), true};
+    return {directory, fileName.substr(baseStart, baseEnd - baseStart), true};
+}
+
+TableName tableNameFor(std::string_view logPath)
+{
+    const TableNamePieces pieces = tableNamePiecesFor(logPath);
+    return {std::string(pieces.directory).append(pieces.base).append(kTableSuffix), pieces.hasBase};
 }

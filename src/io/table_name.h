@@ -16,3 +16,12 @@ struct TableName {
 // everything from its next dot on, and gains the suffix. Directories stay as
 // typed, dots and all.
 TableName tableNameFor(std::string_view logPath);
+
+// The same name in the pieces of `logPath` it is made of, the folder and the
+// base, to be followed by kTableSuffix: it needs no memory.
+struct TableNamePieces {
+    std::string_view directory;
+    std::string_view base;
+    bool hasBase;
+};
+TableNamePieces tableNamePiecesFor(std::string_view logPath);

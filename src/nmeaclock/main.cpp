@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <new>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,25 @@ int openLog(const char* path)
     return fd;
 }
 
+void writeToStdout(std::string_view text)
+{
+    writeAll(STDOUT_FILENO, text);
+}
+
+// A C++ runtime that has no memory left even for the exception that says
+// so ends the process. This reserve is given back at the first allocation
+// that fails, so that its std::bad_alloc can be thrown and reported.
+void* memoryReserve = nullptr;
+constexpr std::size_t kMemoryReserve = std::size_t{64} << 10;
+
+void releaseMemoryReserve()
+{
+    std::free(memoryReserve);
+    memoryReserve = nullptr;
+    std::set_new_handler(nullptr);
+    throw std::bad_alloc();
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -67,9 +88,15 @@ int main(int argc, char* argv[])
     ConversionStreams streams;
     streams.input = openLog(logPath);
     if (streams.input < 0) {
-        writeAll(STDOUT_FILENO, errorMessage("opening", logPath));
+        writeErrorMessage(writeToStdout, "opening", {logPath});
         return 1;
     }
+    memoryReserve = std::malloc(kMemoryReserve);
+    if (memoryReserve == nullptr) {
+        reportNoMemory(logPath, false);
+        return 1;
+    }
+    std::set_new_handler(releaseMemoryReserve);
 
     catchStopSignals();
     int conversionDone = 0;

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# The test suite from a fresh clone in a folder that only its owner may
+# enter, as `mktemp -d` makes and as /root is: tests that run part of
+# themselves as another user must not need to reach the build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+chmod 0700 "$folder"
+git clone -q --no-checkout . "$folder/nmeaclock"
+git -C "$folder/nmeaclock" checkout -q "$(git rev-parse HEAD)"
+cd "$folder/nmeaclock"
+cmake -S . -B build -DNMEACLOCK_WERROR=ON -DNMEACLOCK_TESTS=ON >/dev/null
+cmake --build build -j2 >/dev/null
+ctest --test-dir build --output-on-failure

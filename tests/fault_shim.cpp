@@ -1,0 +1,122 @@
+// Preloaded into the built tool (LD_PRELOAD) to make writes to its table
+// fail in ways a test cannot arrange with limits alone. A descriptor is the
+// table's when the name it was opened by holds ".zdapc". Set by:
+//   NMEACLOCK_SHIM_TABLE_BYTES=n   writes to the table take n bytes in all,
+//                                  the write that reaches n short, then ENOSPC
+//   NMEACLOCK_SHIM_TRUNCATE_FAILS  ftruncate of the table fails (EIO)
+//   NMEACLOCK_SHIM_CLOSE_FAILS     close of the table closes it, then fails (EIO)
+//   NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE=path
+//                                  malloc of 512 KiB or more fails once `path`
+//                                  exists (not with a sanitizer's allocator)
+// Both names of ftruncate are wrapped, each as itself.
+#undef _FILE_OFFSET_BITS
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+template <typename Function>
+Function next(const char* name)
+{
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+bool isTable(int fd)
+{
+    char link[64];
+    char target[PATH_MAX];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t size = ::readlink(link, target, sizeof target - 1);
+    if (size <= 0) {
+        return false;
+    }
+    target[size] = '\0';
+    return std::strstr(target, ".zdapc") != nullptr;
+}
+
+unsigned long long tableBytes = 0;
+
+} // namespace
+
+extern "C" {
+
+#ifndef __SANITIZE_ADDRESS__ // whose allocator must see every block
+void* __libc_malloc(size_t size);
+
+void* malloc(size_t size)
+{
+    const char* const path = size >= (size_t{512} << 10) ? std::getenv("NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE") : nullptr;
+    struct stat status {};
+    if (path != nullptr && ::stat(path, &status) == 0) {
+        errno = ENOMEM;
+        return nullptr;
+    }
+    return __libc_malloc(size);
+}
+#endif
+
+ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, const void*, size_t)>("write");
+    const char* const limitText = std::getenv("NMEACLOCK_SHIM_TABLE_BYTES");
+    if (limitText == nullptr || !isTable(fd)) {
+        return real(fd, data, size);
+    }
+    const unsigned long long limit = std::strtoull(limitText, nullptr, 10);
+    if (tableBytes >= limit) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t allowed = static_cast<size_t>(std::min<unsigned long long>(size, limit - tableBytes));
+    const ssize_t written = real(fd, data, allowed);
+    if (written > 0) {
+        tableBytes += static_cast<unsigned long long>(written);
+    }
+    return written;
+}
+
+static int failingTruncate(int fd, off_t length, int (*real)(int, off_t))
+{
+    if (std::getenv("NMEACLOCK_SHIM_TRUNCATE_FAILS") != nullptr && isTable(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, length);
+}
+
+int ftruncate(int fd, off_t length)
+{
+    static const auto real = next<int (*)(int, off_t)>("ftruncate");
+    return failingTruncate(fd, length, real);
+}
+
+int ftruncate64(int fd, off64_t length)
+{
+    static const auto real = next<int (*)(int, off64_t)>("ftruncate64");
+    if (std::getenv("NMEACLOCK_SHIM_TRUNCATE_FAILS") != nullptr && isTable(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, length);
+}
+
+int close(int fd)
+{
+    static const auto real = next<int (*)(int)>("close");
+    const bool fails = std::getenv("NMEACLOCK_SHIM_CLOSE_FAILS") != nullptr && isTable(fd);
+    const int result = real(fd);
+    if (fails && result == 0) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+}

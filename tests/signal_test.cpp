@@ -1,0 +1,190 @@
+// Signals that end the built tool: every one that can be caught leaves
+// whole rows in the table and on standard output; SIGKILL at most one part
+// row at the table's end.
+#include "io/stop_signals.h"
+#include "run_tool.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kRow = "       0.000        0.000\n";
+constexpr std::size_t kBlankLines = 200000;
+
+class Signals : public ::testing::Test {
+protected:
+    void SetUp() override { writeFile(dir.file("blank.log"), std::string(kBlankLines, '\n')); }
+
+    TempDir dir;
+};
+
+// The length of `text` made of whole rows from its start, then any prefix
+// of a row: what is left over is a part row.
+std::size_t wholeRowsLength(const std::string& text)
+{
+    std::size_t length = 0;
+    while (text.compare(length, kRow.size(), kRow) == 0 && length + kRow.size() <= text.size()) {
+        length += kRow.size();
+    }
+    return length;
+}
+
+std::string signalName(int signal)
+{
+    const char* const name = ::sigabbrev_np(signal);
+    return name != nullptr ? name : std::to_string(signal);
+}
+
+// A signal lands anywhere, also inside a write of 256 KiB, which the kernel
+// would cut at a page were the signal deadly there. Over many runs, the
+// table must always end with a whole row.
+TEST_F(Signals, EveryCatchableEndingSignalLeavesWholeRows)
+{
+    std::vector<std::pair<int, int>> signalRuns = {{SIGALRM, 30}, {SIGUSR1, 30}};
+    for (const int signal : {SIGQUIT, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGINT, SIGTERM,
+                             SIGHUP}) {
+        signalRuns.emplace_back(signal, 4);
+    }
+#ifndef NMEACLOCK_TOOL_EMULATED // qemu-user keeps some real-time signals for itself
+    for (const int signal : {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
+        signalRuns.emplace_back(signal, 4);
+    }
+#endif
+    std::mt19937 random(21);
+    for (const auto& [signal, runs] : signalRuns) {
+        int stopped = 0;
+        // A busy machine may finish runs before their signal: then more runs,
+        // signalled at once, until one is stopped.
+        for (int run = 0; run < runs || (stopped == 0 && run < runs + 20); ++run) {
+            const auto delay = std::chrono::milliseconds(run < runs ? random() % 8 : 0); // a run takes about 10 ms
+            const RunResult result = runTool(dir.path.string(), {"blank.log"},
+                                             {.stdoutMode = StdoutMode::Closed, .laterSignal = {signal, 0, delay}});
+            const std::string table = readFile(dir.file("blank.zdapc"));
+            ASSERT_TRUE(result.status == 128 + signal || result.status == 1)
+                << signalName(signal) << ": status " << result.status;
+            ASSERT_EQ(wholeRowsLength(table), table.size()) << signalName(signal) << " after " << delay.count() << " ms";
+            if (result.status == 1) {
+                ASSERT_EQ(table.size(), kRow.size() * kBlankLines) << signalName(signal);
+            }
+            stopped += result.status == 128 + signal ? 1 : 0;
+        }
+        EXPECT_GT(stopped, 0) << signalName(signal);
+    }
+}
+
+// SIGKILL cannot be caught: a write it cuts short leaves at most one part
+// row, at the table's end, and no file beside the table.
+TEST_F(Signals, KillLeavesAtMostOnePartRowAtTheEnd)
+{
+    std::mt19937 random(9);
+    for (int run = 0; run < 30; ++run) {
+        const auto delay = std::chrono::milliseconds(random() % 8); // the whole run takes about 10 ms
+        const RunResult result = runTool(dir.path.string(), {"blank.log"},
+                                         {.stdoutMode = StdoutMode::Closed, .laterSignal = {SIGKILL, 0, delay}});
+        const std::string table = readFile(dir.file("blank.zdapc"));
+        ASSERT_TRUE(result.status == 128 + SIGKILL || result.status == 1) << result.status;
+        const std::size_t whole = wholeRowsLength(table);
+        ASSERT_LT(table.size() - whole, kRow.size()) << "after " << delay.count() << " ms";
+        ASSERT_EQ(table.substr(whole), kRow.substr(0, table.size() - whole));
+    }
+    EXPECT_LE(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator())), 3U);
+}
+
+// A reader of standard output that stalls (a pager, `(sleep 9; cat)`) and a
+// stop signal while the tool waits for it: the echo, too, ends with a whole
+// row, so that no reader takes a cut number for a whole one.
+TEST_F(Signals, EchoToAStalledReaderEndsWithAWholeRow)
+{
+    const std::size_t takenFirst[] = {1, 1000, 33333, 100001};
+    const int signals[] = {SIGTERM, SIGINT, SIGUSR1, SIGALRM};
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        const int signal = signals[i];
+        ToolProcess tool = startTool(dir.path.string(), {"blank.log"});
+        std::string out = readOutput(tool, takenFirst[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the pipe fills, the tool waits
+        ::kill(tool.pid, signal);
+        out += readOutput(tool);
+        EXPECT_EQ(finishTool(tool), 128 + signal) << signalName(signal);
+        EXPECT_EQ(wholeRowsLength(out), out.size()) << signalName(signal) << ": " << out.size() << " bytes";
+        const std::string table = readFile(dir.file("blank.zdapc"));
+        EXPECT_EQ(wholeRowsLength(table), table.size()) << signalName(signal);
+        EXPECT_GE(table.size(), out.size()) << signalName(signal);
+    }
+}
+
+// Standard output a regular file (`> out.txt`): a stop leaves no message in it.
+TEST_F(Signals, StopWithStandardOutputToAFileWritesNoMessage)
+{
+    fs::create_symlink("/dev/zero", dir.path / "zero.log"); // a line that never ends: no rows
+    writeFile(dir.file("out.txt"), "");
+    const RunResult result = runTool(dir.path.string(), {"zero.log", "out.txt"},
+                                     {.stdoutMode = StdoutMode::AppendToFile,
+                                      .laterSignal = {SIGTERM, 0, std::chrono::milliseconds(300)}});
+    EXPECT_EQ(result.status, 128 + SIGTERM);
+    EXPECT_EQ(readFile(dir.file("out.txt")), "");
+    EXPECT_EQ(readFile(dir.file("zero.zdapc")), "");
+}
+
+// No stop signal restarts the call it interrupts (SA_RESTART): a read that
+// waits, here on a pipe nobody writes to, returns at once. Checked in a
+// child of the tests, which takes nothing from the machine.
+TEST(StopSignals, InterruptAWaitingRead)
+{
+    const sigset_t stopSet = stopSignalSet();
+    int checked = 0;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        if (::sigismember(&stopSet, signal) != 1) {
+            continue;
+        }
+#ifdef NMEACLOCK_TOOL_EMULATED
+        if (signal >= SIGRTMIN) {
+            continue; // qemu-user keeps some real-time signals for itself
+        }
+#endif
+        ++checked;
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            catchStopSignals();
+            int silent[2];
+            if (::pipe(silent) != 0) {
+                ::_exit(2);
+            }
+            (void)::write(ready[1], "r", 1);
+            char byte = 0;
+            const ssize_t got = ::read(silent[0], &byte, 1); // waits: the write end stays open
+            ::_exit(got < 0 && errno == EINTR && stopSignal() == signal ? 0 : 1);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        // Again and again: a signal that comes before the read has nothing to end.
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 200 && !ended; ++i) {
+            if (i % 10 == 0) {
+                ::kill(child, signal);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ended = ::waitpid(child, &status, WNOHANG) == child;
+        }
+        if (!ended) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+        EXPECT_TRUE(ended) << signalName(signal) << ": the read went on waiting";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signalName(signal) << ": " << status;
+    }
+    EXPECT_GE(checked, 13);
+}
+
+} // namespace
