@@ -2,7 +2,8 @@
 // collection of real logs: few time sentences, many satellite, course,
 // heading and proprietary ones, lines without a number in front, binary
 // junk with NUL bytes, comment lines, CR LF and LF endings, separators ','
-// and ' ', timestamps with 3 to 7 decimals (as Python's repr gives them).
+// and ' ', timestamps with 3 to 6 decimals or as Python's repr writes a time
+// rounded to microseconds.
 //   generate_mix LINES OUTPUT
 #include <cstdio>
 #include <cstdlib>
@@ -78,8 +79,15 @@ int main(int argc, char* argv[])
             decimals = 3 + static_cast<int>(random() % 5);
         }
         pc += 0.004 + static_cast<double>(random() % 1000) * 1e-5;
-        char stamp[32];
-        std::snprintf(stamp, sizeof stamp, "%.*f", decimals, pc);
+        char stamp[32] = {};
+        if (decimals <= 6) {
+            std::snprintf(stamp, sizeof stamp, "%.*f", decimals, pc);
+        } else { // Python's repr of a time rounded to microseconds: no zeros at the end
+            const int length = std::snprintf(stamp, sizeof stamp, "%.6f", pc);
+            for (int i = length - 1; i > 0 && stamp[i] == '0' && stamp[i - 1] != '.'; --i) {
+                stamp[i] = '\0';
+            }
+        }
         const std::string time = timeOfDay(tenths);
         std::string sentence;
         const auto kind = random() % 100;
