@@ -5,32 +5,14 @@
 // and ' ', timestamps with 3 to 6 decimals or as Python's repr writes a time
 // rounded to microseconds.
 //   generate_mix LINES OUTPUT
+#include "nmea_sentence.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 namespace {
-
-std::string withChecksum(const std::string& body)
-{
-    unsigned checksum = 0;
-    for (const char c : body) {
-        checksum ^= static_cast<unsigned char>(c);
-    }
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", checksum);
-    return "$" + body + tail;
-}
-
-std::string timeOfDay(long tenths)
-{
-    const long day = tenths % 864000;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02ld%02ld%02ld.%02ld", day / 36000, day / 600 % 60, day / 10 % 60,
-                  day % 10 * 10);
-    return text;
-}
 
 std::string number(std::mt19937_64& random, int whole, int decimals)
 {

@@ -4,136 +4,130 @@
 #   gnuplot -e "table='run.zdapc'; output='run.png'" plot_table.gp
 #
 # Draws the clock offset (leading number minus the receiver's UTC, modulo a
-# day) in ms against elapsed time with a straight-line fit, and a histogram
-# of what the fit leaves over. Prints one line to standard output:
+# day) in ms against elapsed time with the clock fit, and a histogram of
+# what the fit leaves over. Prints one line to standard output:
 #
 #   drift_ppm=<v> offset_ms=<v> spread_ms=<v> rows=<n> set_aside=<n>
 #
-# drift: slope of the fit (positive: the PC clock runs fast); offset: the
-# fit at the first row; spread: interquartile range of the residuals.
-# Rows whose residual lies more than `fence` (default 3) interquartile
-# ranges from the median residual are set aside: they do not enter the fit
-# and are drawn grey. A cut-off last line, a sentence whose first field is
-# not a time (GSV) or a PC that stamped a line late lands there.
-
+# The figures are nmeaclock-report's (one definition of them in the
+# project): the script runs `nmeaclock-report --figures` on the table and
+# draws what it says. `report` names the program if it is not on the PATH.
+# The fit runs through the first row of each UTC second: its slope is the
+# drift (positive: the PC clock runs fast), its value at the first row kept
+# the offset, the interquartile range of its residuals the spread. rows:
+# the table's rows; set_aside: those that do not enter the fit, drawn grey
+# (later rows of a second, and first rows more than 3 interquartile ranges
+# from the median residual: a cut-off last line, a sentence whose first
+# field is not a time, a PC that stamped a line late).
 if (!exists("table")) table = "examples/sample.zdapc"
 if (!exists("output")) output = "nmeaclock-table.png"
-if (!exists("fence")) fence = 3
+if (!exists("report")) report = "nmeaclock-report"
 
 # Ten times faster on large tables: no signal handler is set up around each
 # expression evaluated per row (floating point exceptions are masked anyway).
 set datafile nofpe_trap
 
 day = 86400.0
-# Both columns have three decimals: a spread below that means nothing, and
-# a zero spread must not set aside every row.
-resolution_ms = 1.0
 
-# Into [centre - day/2, centre + day/2): a PC clock a little behind reads
-# negative, and midnight on either clock makes no jump.
-wrap(v, centre) = v - day * floor((v - centre) / day + 0.5)
+# A word for sh whatever the name holds: in single quotes, each ' closed,
+# escaped and reopened.
+quote_rest(s) = strstrt(s, "'") == 0 ? s : s[1:strstrt(s, "'") - 1] . "'\\''" . quote_rest(s[strstrt(s, "'") + 1:])
+shell_word(s) = "'" . quote_rest(s) . "'"
 
-stats table using 1:(wrap($1 - $2, 0)) nooutput
-if (!exists("STATS_records") || STATS_records < 3) {
+figures = system(shell_word(report) . " --figures -- " . shell_word(table))
+if (GPVAL_SYSTEM_ERRNO != 0 || strstrt(figures, "drift_ppm=") != 1) {
     set print
-    print sprintf("plot_table.gp: %s has fewer than 3 rows to draw a line through", table)
+    print sprintf("plot_table.gp: no figures for %s from %s --figures (exit status %d); the script needs " . \
+        "nmeaclock-report: install it, or name it with -e \"report='/path/to/nmeaclock-report'\"", \
+        table, report, GPVAL_SYSTEM_ERRNO)
     exit status 1
 }
-rows = STATS_records + STATS_invalid
-# Centred coordinates keep the sums of the fit exact: x in s around the
-# median leading number, y in ms around the median offset.
-t_centre = STATS_median_x
-y_centre = STATS_median_y
-x_q1 = STATS_lo_quartile_x - t_centre
-x_q3 = STATS_up_quartile_x - t_centre
-x(pc) = pc - t_centre
-y(pc, sod) = 1000 * (wrap(pc - sod, y_centre) - y_centre)
-
-# A first line that no outlier can move, however large the drift: through
-# the median offsets of the first and the last quarter of the rows, taken
-# twice, the second time from the first line so that the drift within a
-# quarter no longer counts. One pass finds both medians: the first quarter
-# is shifted far down and the last far up, so that the lower and upper
-# quartiles of the two together are their medians.
-far = 1e12
-quarter(pc) = x(pc) <= x_q1 ? -far : x(pc) >= x_q3 ? far : NaN
-slope = 0
-intercept = 0
-residual(pc, sod) = y(pc, sod) - (slope * x(pc) + intercept)
-do for [step = 1:2] {
-    stats table using (x($1) + quarter($1)):(residual($1, $2) + quarter($1)) nooutput
-    x1 = STATS_lo_quartile_x + far
-    r1 = STATS_lo_quartile_y + far
-    x3 = STATS_up_quartile_x - far
-    r3 = STATS_up_quartile_y - far
-    correction = x3 > x1 ? (r3 - r1) / (x3 - x1) : 0
-    slope = slope + correction
-    intercept = intercept + r1 - correction * x1
+# name=value words; the numbers have no exponent.
+padded = " " . figures . " "
+figure_at(name) = strstrt(padded, " " . name . "=")
+figure_text(name) = figure_at(name) == 0 ? "" : word(padded[figure_at(name) + 1:], 1)[strlen(name) + 2:]
+figure(name) = real(figure_text(name))
+rows = int(figure("lines"))
+if (figure_text("drift_ppm") eq "none") {
+    set print
+    print sprintf("plot_table.gp: %s has fewer than 3 seconds with a time of day to draw a line through", table)
+    exit status 1
 }
-
-# Set aside what lies far from that line and fit the rest by least squares;
-# then once more from the fitted line, which outliers no longer tilt.
-do for [round = 1:2] {
-    stats table using (residual($1, $2)) nooutput
-    aside_slope = slope
-    aside_intercept = intercept
-    aside_median = STATS_median
-    iqr = STATS_up_quartile - STATS_lo_quartile
-    aside_fence = fence * (iqr > resolution_ms ? iqr : resolution_ms)
-    kept(pc, sod) = abs(y(pc, sod) - (aside_slope * x(pc) + aside_intercept) - aside_median) <= aside_fence
-    stats table using (kept($1, $2) ? x($1) : NaN):(kept($1, $2) ? y($1, $2) : NaN) nooutput
-    if (STATS_records >= 2 && STATS_max_x > STATS_min_x) {
-        slope = STATS_slope
-        intercept = STATS_intercept
-    }
-}
-line(xc) = slope * xc + intercept
-
-first_pc = NaN
-stats table using (kept($1, $2) ? (first_pc != first_pc ? (first_pc = $1) : 0, x($1)) : NaN):(kept($1, $2) ? residual($1, $2) : NaN) nooutput
-kept_rows = STATS_records
-x_min = STATS_min_x
-x_max = STATS_max_x
-r_min = STATS_min_y
-r_max = STATS_max_y
-r_q1 = STATS_lo_quartile_y
-r_q3 = STATS_up_quartile_y
-spread_ms = r_q3 - r_q1
-# The slope is per second of the PC clock; the drift is per true second
-# (the two differ by the drift squared; a table of unrelated clocks can
-# have a slope of 1).
-drift_ppm = abs(slope / 1000) < 0.5 ? 1e6 * (slope / 1000) / (1 - slope / 1000) : 1e6 * slope / 1000
-offset_ms = 1000 * y_centre + line(x(first_pc))
+drift_ppm = figure("drift_ppm")
+offset_ms = figure("offset_ms")
+spread_ms = figure("spread_ms")
+kept_rows = int(figure("rows")) - int(figure("set_aside"))
 set_aside = rows - kept_rows
 
 set print "-"
 print sprintf("drift_ppm=%.3f offset_ms=%.3f spread_ms=%.3f rows=%d set_aside=%d", drift_ppm, offset_ms, spread_ms, rows, set_aside)
 set print
 
+first_pc = figure("origin_pc")
+slope = figure("slope_ms_per_s")
+fence_centre = figure("fence_centre_ms")
+fence_ms = figure("fence_ms")
+r_q1 = figure("q1_ms")
+r_q3 = figure("q3_ms")
+r_min = figure("residual_min_ms")
+r_max = figure("residual_max_ms")
+kept_from = figure("first_pc")
+kept_to = figure("last_pc")
+# A stretch between two steps of the clock has its own intercept.
+segments = int(figure("segments"))
+array start_pc[segments]
+array intercept_ms[segments]
+do for [s = 1:segments] {
+    start_pc[s] = s == 1 ? -1.0e300 : figure(sprintf("start_pc_%d", s))
+    intercept_ms[s] = figure(sprintf("intercept_ms_%d", s))
+}
+segment(pc, s) = s < segments && pc >= start_pc[s + 1] ? segment(pc, s + 1) : s
+line_ms(pc) = intercept_ms[segment(pc, 1)] + slope * (pc - first_pc)
+
+# Into half a day either side of the fit: midnight on either clock makes no
+# jump, and a PC clock a little behind reads negative.
+wrap(v, centre) = v - day * floor((v - centre) / day + 0.5)
+offset_of(pc, sod) = 1000 * wrap(pc - sod, line_ms(pc) / 1000)
+residual(pc, sod) = offset_of(pc, sod) - line_ms(pc)
+# The report fits the first row of each second; in a table in the log's
+# order that is the row whose second differs from the row before.
+previous_second = NaN
+first_of_second(sod) = (is_first = column(0) == 0 || floor(sod) != previous_second, previous_second = floor(sod), is_first)
+kept(pc, sod) = first_of_second(sod) && abs(residual(pc, sod) - fence_centre) <= fence_ms
+
 # Elapsed time in a unit that keeps the tick labels short.
-span = x_max - x(first_pc)
+span = kept_to - first_pc
 unit = span <= 300 ? 1 : span <= 5 * 3600 ? 60 : span <= 3 * day ? 3600 : day
 unit_name = unit == 1 ? "s" : unit == 60 ? "min" : unit == 3600 ? "h" : "days"
 elapsed(pc) = (pc - first_pc) / unit
 
 # The axes hold the rows kept; rows set aside beyond them sit on the
 # border, as triangles.
-e_lo = elapsed(t_centre + x_min)
-e_hi = elapsed(t_centre + x_max)
+e_lo = elapsed(kept_from)
+e_hi = elapsed(kept_to)
 e_pad = e_hi > e_lo ? 0.02 * (e_hi - e_lo) : 1
 e_lo = e_lo - e_pad
 e_hi = e_hi + e_pad
-line_lo = line(x_min) < line(x_max) ? line(x_min) : line(x_max)
-line_hi = line(x_min) < line(x_max) ? line(x_max) : line(x_min)
+# The fit's lowest and highest, at the ends of its stretches.
+line_lo = 1.0e300
+line_hi = -1.0e300
+do for [s = 1:segments] {
+    from = s == 1 || start_pc[s] < kept_from ? kept_from : start_pc[s]
+    to = s == segments || start_pc[s + 1] > kept_to ? kept_to : start_pc[s + 1]
+    do for [at in "0 1"] {
+        value = intercept_ms[s] + slope * ((at eq "0" ? from : to) - first_pc)
+        line_lo = value < line_lo ? value : line_lo
+        line_hi = value > line_hi ? value : line_hi
+    }
+}
 o_pad = 0.08 * (line_hi + r_max - line_lo - r_min) > 1 ? 0.08 * (line_hi + r_max - line_lo - r_min) : 1
 # An offset of many seconds that varies by a few (a PC clock set to another
 # zone) is shown from a whole number of seconds, so that ms stay readable.
-base_s = abs(y_centre) >= 10 && line_hi + r_max - line_lo - r_min < 10000 ? floor(y_centre + 0.5) : 0
-base_ms = 1000 * (y_centre - base_s)
+base_s = abs(offset_ms) >= 10000 && line_hi + r_max - line_lo - r_min < 10000 ? floor(offset_ms / 1000 + 0.5) : 0
 base_text = base_s == 0 ? "" : sprintf(" - %d s", base_s)
-o_lo = base_ms + line_lo + r_min - o_pad
-o_hi = base_ms + line_hi + r_max + o_pad
-shown(pc, sod) = base_ms + y(pc, sod)
+o_lo = line_lo + r_min - o_pad - 1000 * base_s
+o_hi = line_hi + r_max + o_pad - 1000 * base_s
+shown(pc, sod) = offset_of(pc, sod) - 1000 * base_s
 clamp(v, lo, hi) = v < lo ? lo : v > hi ? hi : v
 aside_type(o) = o < o_lo ? 11 : o > o_hi ? 9 : 7
 
@@ -173,7 +167,7 @@ plot table using (kept($1, $2) ? NaN : clamp(elapsed($1), e_lo, e_hi)):(clamp(sh
      keyentry with points pt 7 ps 1 lc rgb kept_colour \
          title sprintf(thin == 1 ? "%d rows kept" : "%d kept (1 in %d drawn)", kept_rows, thin), \
      keyentry with points pt 7 ps 1 lc rgb muted title sprintf("%d set aside", set_aside), \
-     [e_lo:e_hi] base_ms + line(x(first_pc) + x * unit) with lines lw 1.5 lc rgb fit_colour \
+     [e_lo:e_hi] line_ms(first_pc + x * unit) - 1000 * base_s with lines lw 1.5 lc rgb fit_colour \
          title sprintf("fit: %+.1f ms, %+.2f ppm", offset_ms, drift_ppm)
 
 # What the fit leaves over: the logging latency around its mean, and its

@@ -1,7 +1,9 @@
-// The line parser on arbitrary bytes must agree with the C library's sscanf,
-// and the table line written from its typed digits with the reference
-// formatter; so must the line converter, row and record.
+// The line parser on arbitrary bytes must agree with the reference (sscanf,
+// NAN(...) by the standard rule), and the table line written from its typed
+// digits with the reference formatter; so must the line converter, row and
+// record.
 #include "convert/line_conversion.h"
+#include "format/table_format.h"
 #include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
 
@@ -25,15 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    ConversionState state;
-    state.fields = previousRecord();
+    ConversionState state(previousRecord());
     SentenceFields referenceFields = previousRecord();
     char row[kMaxTableLineLength];
     char referenceRow[kMaxTableLineLength];
     const std::string_view converted(row, convertLine(line, state, row));
     const std::string_view expected(referenceRow, convertLineReference(line, referenceFields, referenceRow));
-    settleFields(state);
-    if (converted != expected || !sameRecord(state.fields, referenceFields)) {
+    if (converted != expected || !sameRecord(state.record(), referenceFields)) {
         std::abort();
     }
     return 0;

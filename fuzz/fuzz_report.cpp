@@ -1,5 +1,6 @@
 // The report's reading of a log: any bytes, split into lines as the line
 // reader splits them, surveyed, analysed and written as text and JSON.
+#include "report/figures_output.h"
 #include "report/json_output.h"
 #include "report/log_survey.h"
 #include "report/report.h"
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,5 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)textReport(report, "fuzz");
     // Must be valid JSON (UTF-8 included), whatever the tags hold.
     (void)nlohmann::json::parse(jsonReport(report));
+    // One line of name=value words, numbers without an exponent: gnuplot
+    // reads them.
+    const std::string figures = figuresLine(report);
+    if (figures.empty() || figures.find('\n') != figures.size() - 1) {
+        __builtin_trap();
+    }
+    for (std::size_t at = 0; at < figures.size();) {
+        const std::size_t end = figures.find_first_of(" \n", at);
+        const std::size_t equals = figures.find('=', at);
+        if (equals >= end) {
+            __builtin_trap();
+        }
+        const std::string value = figures.substr(equals + 1, end - equals - 1);
+        if (value != "none" && value.find_first_not_of("-0123456789.") != std::string::npos) {
+            __builtin_trap();
+        }
+        at = end + 1;
+    }
     return 0;
 }

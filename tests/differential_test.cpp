@@ -4,6 +4,8 @@
 #include "convert/line_conversion.h"
 #include "io/line_feed_search.h"
 #include "parse/log_line_parser.h"
+#include "host_sscanf.h"
+#include "random_text.h"
 #include "sentence_fields_testing.h"
 #include "format/table_format.h"
 
@@ -27,25 +29,6 @@ std::size_t sampleCount()
     return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
 }
 
-// The random draws every generator below is made of.
-class RandomText {
-protected:
-    explicit RandomText(std::uint64_t seed) : random_(seed) {}
-
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
-
-    std::string digits(std::size_t count)
-    {
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i) {
-            text += static_cast<char>('0' + pick(10));
-        }
-        return text;
-    }
-
-    std::mt19937_64 random_;
-};
-
 class LineGenerator : RandomText {
 public:
     explicit LineGenerator(std::uint64_t seed) : RandomText(seed) {}
@@ -64,16 +47,10 @@ public:
     }
 
 private:
-    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
-    template <std::size_t N>
-    const char* oneOf(const char* const (&options)[N])
-    {
-        return options[pick(N)];
-    }
 
     char noiseCharacter()
     {
-        static const char kNoise[] = "0123456789.+-eEpPxXinfaINFA ,\t\r\v\f$*#";
+        static const char kNoise[] = "0123456789.+-eEpPxXinfaINFA ,\t\r\v\f$*#()";
         return kNoise[pick(sizeof kNoise - 1)];
     }
 
@@ -83,7 +60,8 @@ private:
             "", "+", "-", ".", ".5", "5.", "-0", "+0.000", "1e5", "1E-3", "1e", "1e+", "2.5e+2x",
             "0x1A", "0x1p-2", "0X.8P1", "0x", "inf", "-INF", "infinity", "nan", "-nan", "nan(12)",
             "100ergs", "$GPZDA", "12.34.56", "00000000000000000000000000001.5", "123456789012345678901234",
-            "9007199254740993", "0.1234567890123456789012345"};
+            "9007199254740993", "0.1234567890123456789012345", "NaN(abc)", "nan()", "nan(a b)", "-NAN(0x1f)", "nan(",
+            "nan(x", "+nan(_)", "nan(18446744073709551616)", "nAn(1)(2)", "nan)", "na(1)"};
         if (chance(20)) {
             return oneOf(kOdd);
         }
@@ -105,7 +83,8 @@ private:
     std::string trickyNumber()
     {
         static const char* const kSigns[] = {"", "", "", "-", "+"};
-        static const char* const kFollowers[] = {"", "", "", "e", "E5", "x", "p1", ".", ".5", "e-", "i", "n", "5"};
+        static const char* const kFollowers[] = {"", "", "", "e", "E5", "x", "p1", ".", ".5", "e-", "i", "n", "5", "(",
+                                                 "nan(1)"};
         static const char* const kBig[] = {"9007199254740992", "9007199254740993", "9007199254740991.5",
                                            "18446744073709551615", "18446744073709551616", "99999999999999999999"};
         std::string number = oneOf(kSigns);
@@ -147,7 +126,9 @@ private:
             "", "12", "1234", "12 34 56", "12\t3456.5", "-12345", "+1+2+3", "12341e", "1234.e", "123456e5",
             "1234inf", "1234nan", "12340x1p3", "1234-.5", "1234+.5", "12345.", "1234.5e1", "12:34:56",
             "ab", "9", "123", "12345", "1234 ", "1234\r", "1234 0x5", "5958.180", "073.19", "1.84", "-2.68",
-            "-", "+", ".", "-.", "12-", "1234-", "1234.", "1234-.", "12345B", "1234.5q", "1-2", "-1-2-.5"};
+            "-", "+", ".", "-.", "12-", "1234-", "1234.", "1234-.", "12345B", "1234.5q", "1-2", "-1-2-.5",
+            "1234nan(1)", "1200nan(xy)", "1234-nan()", "12nan(", "1234NaN(a)b", "1234nan(", "123nan()", "1234nan(a b)",
+            "1234+NAN(0x)"};
         if (chance(25)) {
             return oneOf(kOdd);
         }
@@ -209,18 +190,13 @@ public:
     }
 
 private:
-    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
-    template <std::size_t N>
-    const char* oneOf(const char* const (&options)[N])
-    {
-        return options[pick(N)];
-    }
 
     std::string leadingNumber()
     {
         static const char* const kOdd[] = {"",   ".5",  "-.5", "+.25", ".",  "-",    "+",     "-.",
                                            "5.", "-0",  "+7",  "5$",   "5#", "5e",   "5.5.5", "0x5",
-                                           "1e3", "inf", "$GPGLL", "#", ".0000000000000000000001"};
+                                           "1e3", "inf", "$GPGLL", "#", ".0000000000000000000001", "nan(12)",
+                                           "nan(a b)", "-NaN()"};
         if (chance(10)) {
             return oneOf(kOdd);
         }
@@ -250,7 +226,8 @@ private:
     std::string field()
     {
         static const char* const kWords[] = {"",  "",  "",   "T",   "N",   "A",    "M",   "K",  "f",  "*79",
-                                             "A*4D", "-", "+", ".",  "-.",  "+.",  "e5",  "x",  "Name:", "V"};
+                                             "A*4D", "-", "+", ".",  "-.",  "+.",  "e5",  "x",  "Name:", "V",
+                                             "nan(1)", "nan(", "NaN()", "-nan(x)y"};
         static const char* const kFollowers[] = {"", "", "", "", "", "*4D", "B", "e", "E5", "x", ".", ".5",
                                                  "i", "n", "-", "+", ":", "q"};
         switch (pick(6)) {
@@ -299,19 +276,6 @@ public:
 
 private:
 
-    std::string fraction()
-    {
-        switch (pick(6)) {
-        case 0: // an exact half, maybe with zeros after it
-            return digits(3).append("5").append(pick(3), '0');
-        case 1: // nines that carry
-            return std::string(pick(4), '9').append(digits(pick(4)));
-        case 2:
-            return digits(3).append("4").append(pick(3), '9');
-        default:
-            return digits(pick(9));
-        }
-    }
 
     std::string leadingNumber()
     {
@@ -327,7 +291,7 @@ private:
         }
         if (pick(8) != 0) {
             number += '.';
-            number += fraction();
+            number += roundingDecimals(3);
         }
         return number;
     }
@@ -356,12 +320,15 @@ private:
 struct FastPathCounts {
     std::size_t parsed = 0;
     std::size_t typed = 0;
+    std::size_t heldAgainstHost = 0;
 };
 
 // Each generated line through the fast parser and through the reference,
 // counting the fast paths' lines in the same pass: the records must agree
 // bit for bit, and the table line written from the typed digits must be
-// the one the reference formatter writes.
+// the one the reference formatter writes. The reference must agree with
+// the host's own sscanf wherever the host reads NAN(...) as the standard
+// does or the line holds no "nan(" (host_sscanf.h).
 template <typename Generator>
 void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
 {
@@ -379,6 +346,12 @@ void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
         }
         parseLogLineReference(line, reference);
         ASSERT_TRUE(sameRecord(fast, reference)) << "line: \"" << line << "\"";
+        if (hostMustAgree(line)) {
+            SentenceFields host = previousRecord();
+            parseLogLineHost(line, host);
+            ASSERT_TRUE(sameRecord(reference, host)) << "the host's sscanf, line: \"" << line << "\"";
+            ++counts.heldAgainstHost;
+        }
         ASSERT_EQ(tableLine(fast, typed), referenceTableLine(reference)) << "line: \"" << line << "\"";
         char text[kMaxFixedValueLength];
         counts.typed += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1 : 0;
@@ -391,6 +364,7 @@ TEST(Differential, FastParseAgreesWithSscanf)
     LineGenerator generator(20261215);
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
     EXPECT_GT(counts.parsed, sampleCount() / 3);
 }
 
@@ -401,6 +375,7 @@ TEST(Differential, FastParseAgreesWithSscanfOnFieldLists)
     FieldListLineGenerator generator(20261217);
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
     EXPECT_GT(counts.parsed, sampleCount() * 17 / 20);
 }
 
@@ -409,6 +384,7 @@ TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
     TypedLineGenerator generator(33);
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
+    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
     EXPECT_GT(counts.typed, sampleCount() / 2);
 }
 
@@ -482,21 +458,6 @@ public:
 private:
     static constexpr const char* kEndings[] = {"\n", "\r\n", ""};
 
-    bool oneIn(std::size_t n) { return pick(n) == 0; }
-
-    std::string fraction()
-    {
-        switch (pick(6)) {
-        case 0:
-            return digits(3).append("5").append(pick(4), '0');
-        case 1:
-            return digits(pick(4)).append(pick(5), '9');
-        case 2:
-            return digits(3).append("4").append(pick(4), '9');
-        default:
-            return digits(pick(9));
-        }
-    }
 
     std::string timestamp()
     {
@@ -504,12 +465,12 @@ private:
                                               "0",          "01",         "1",          "99999999",   "100000000"};
         static const char* const kFollowers[] = {"e", "E1", "x", "p", ".", "5", "i", "n", "*", "\t", "\r"};
         if (oneIn(2)) { // the usual shape
-            return static_cast<char>('1' + pick(9)) + digits(pick(10)) + '.' + fraction();
+            return static_cast<char>('1' + pick(9)) + digits(pick(10)) + '.' + roundingDecimals(4);
         }
         std::string number = oneIn(15) ? (oneIn(2) ? "-" : "+") : "";
         number += oneIn(4) ? kWholes[pick(std::size(kWholes))] : digits(1 + pick(12));
         if (!oneIn(15)) {
-            number += '.' + fraction();
+            number += '.' + roundingDecimals(4);
         }
         if (oneIn(15)) {
             number += kFollowers[pick(std::size(kFollowers))];
@@ -582,16 +543,15 @@ private:
 };
 
 // The whole line conversion against sscanf and the reference formatter,
-// line after line with the record carried over (a line of the dominant
+// line after line with the record carried over (a line of the common
 // shape leaves its record to be filled later): every row byte for byte and
 // the record, once filled, bit for bit. Returns how many lines took the
-// dominant shape's path.
+// common shape's path.
 template <typename Generator>
 std::size_t expectConversionAgrees(Generator& generator)
 {
     std::size_t fastLines = 0;
-    ConversionState state;
-    state.fields = previousRecord();
+    ConversionState state(previousRecord());
     SentenceFields reference = previousRecord();
     const std::size_t count = sampleCount();
     for (std::size_t i = 0; i < count; ++i) {
@@ -602,9 +562,8 @@ std::size_t expectConversionAgrees(Generator& generator)
         fastLines += convertTimeLineFast(line, probe, fastRow) != 0 ? 1 : 0;
         const std::string fastText(fastRow, convertLine(line, state, fastRow));
         const std::string referenceText(referenceRow, convertLineReference(line, reference, referenceRow));
-        ConversionState settled = state;
-        settleFields(settled);
-        EXPECT_TRUE(sameRecord(settled.fields, reference)) << "line: \"" << line << "\"";
+        ConversionState filled = state;
+        EXPECT_TRUE(sameRecord(filled.record(), reference)) << "line: \"" << line << "\"";
         EXPECT_EQ(fastText, referenceText) << "line: \"" << line << "\"";
         if (::testing::Test::HasFailure()) {
             return fastLines;

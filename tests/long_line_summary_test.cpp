@@ -6,6 +6,8 @@
 #include "parse/log_line_parser.h"
 #include "io/long_line_summary.h"
 
+#include "host_sscanf.h"
+#include "random_text.h"
 #include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>
@@ -62,9 +64,9 @@ std::string join(const Parts&... parts)
     return text;
 }
 
-class LongLineGenerator {
+class LongLineGenerator : RandomText {
 public:
-    explicit LongLineGenerator(std::uint64_t seed) : random_(seed) {}
+    explicit LongLineGenerator(std::uint64_t seed) : RandomText(seed) {}
 
     std::string next()
     {
@@ -76,8 +78,6 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
-    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
 
     // Mostly short, often thousands, sometimes millions.
     std::size_t runLength()
@@ -229,7 +229,9 @@ private:
                                                  "infx", "na", "nanx", "i", "n"};
         std::string text = join(sign(), kWords[pick(std::size(kWords))]);
         if (chance(50)) {
-            text += join("(", repeat(chance(50) ? 'x' : '7', runLength()), chance(70) ? ")" : "");
+            static constexpr const char* kStarts[] = {"", "", "0x", "0X", "0", "_"};
+            text += join("(", kStarts[pick(std::size(kStarts))], repeat("x7f0_ "[pick(6)], runLength()),
+                         chance(20) ? digits(pick(30), true) : "", chance(70) ? ")" : "");
         }
         return text;
     }
@@ -298,7 +300,6 @@ private:
         return chance(50) ? "" : join(",15,12,2026", repeat(',', chance(80) ? pick(3) : runLength()), "*6A");
     }
 
-    std::mt19937_64 random_;
 };
 
 // The summary, fed in pieces of random sizes.
@@ -335,6 +336,11 @@ TEST(LongLineSummary, ParsesLikeSscanfOnTheWholeLine)
         ASSERT_TRUE(sameFields(viaSummary, expected))
             << "line " << i << ": " << excerpt(line) << "\nsummary: " << excerpt(std::string(shortText));
         ASSERT_TRUE(sameFields(viaSummaryExact, expected)) << "line " << i << ": " << excerpt(line);
+        if (hostMustAgree(line)) {
+            SentenceFields host = previousRecord();
+            parseLogLineHost(line + "\n", host);
+            ASSERT_TRUE(sameFields(host, expected)) << "the host's sscanf, line " << i << ": " << excerpt(line);
+        }
     }
 }
 
@@ -355,7 +361,16 @@ TEST(LongLineSummary, FixedCases)
         {std::string(2000, '0') + "e99999999999999999999999", "0.0e0"},
         {std::string("9") + std::string(3000, '9') + "e-99999999999999999999", std::string("0.") + std::string(800, '9') + "1e-100000"},
         {std::string("1,$GPZDA,12\0" "34", 14), "1 $GPZDA 12"},
-        {std::string("nan(") + std::string(3000, 'x') + " 12", std::string("nan(") + std::string(23, 'x') + " 12"},
+        // NAN(n-char-sequence) is one number: unclosed, a matching failure.
+        {std::string("nan(") + std::string(3000, 'x') + " 12", "nan("},
+        {std::string("-NaN(") + std::string(3000, 'x') + ") $GPZDA 12", "-nan(_) $GPZDA 12"},
+        {std::string("nan(0x") + std::string(3000, '0') + "1f) x", "nan(0x1f) x"},
+        {std::string("nan(") + std::string(3000, '9') + ")", "nan(0x7ffffffffffff)"},
+        {std::string("nan(") + std::string(3000, '0') + ")", "nan(_)"},
+        {std::string("nan(") + std::string(3000, 'x') + ")" + std::string(3000, ')'), std::string("nan(_)") + std::string(24, ')')},
+        {"nan(ab)(cd) x", "nan(ab)(cd) x"},
+        {"nan(a b) $GPZDA 12", "nan(a"},
+        {std::string("nan(a") + '\0' + ") $GPZDA 12", "nan(a"},
     };
     const auto summary = std::make_unique<LongLineSummary>();
     for (const auto& c : cases) {

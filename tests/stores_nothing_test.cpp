@@ -1,6 +1,7 @@
 // The converter writes a line whose first byte stops "%lf" at once from the
 // record as it is, without parsing it: sscanf must agree, for every byte.
 #include "convert/line_conversion.h"
+#include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>

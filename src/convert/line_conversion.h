@@ -1,27 +1,26 @@
 #pragma once
 
-#include "parse/log_line_parser.h"
 #include "parse/sentence_fields.h"
-#include "format/table_format.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-// One log line to its table row ("%12.3f %12.3f\n"), the record updated as
-// parseLogLine updates it. Each writer returns the row's length; `row` must
-// have room for kMaxTableLineLength.
+// One log line to its table row ("%12.3f %12.3f\n"), with the record of
+// fields carried from line to line updated as sscanf updates it. Every
+// writer returns the row's length; `row` must have room for
+// kMaxTableLineLength (table_format.h).
 
-// The dominant shape of a line lies in its first kTimeLineBytes bytes.
+// The common line shape (a PC timestamp, a '$' tag, hhmmss.s) lies in a
+// line's first kTimeLineBytes bytes.
 inline constexpr std::size_t kTimeLineBytes = 41;
 
-// The last text a column of the general path wrote, by the bits of its
-// value: a line that leaves a value as it was (no number in front, a
-// pattern that stops before the time) writes the same text again, and most
-// lines of real logs do so for one column or both. A text longer than
-// kColumnTextBytes is not kept.
+// The last text a column wrote, by the bits of its value: a line that
+// leaves a value as it was (no number in front, a pattern that stops
+// before the time) writes the same text again, and most lines of real
+// logs do so for one column or both. A text longer than kColumnTextBytes
+// is not kept.
 inline constexpr std::size_t kColumnTextBytes = 24;
 struct ColumnText {
     std::uint64_t bits = 0;
@@ -29,44 +28,52 @@ struct ColumnText {
     char text[kColumnTextBytes] = {};
 };
 
-// formatFixed3 of the value, kept in `kept` if it fits.
-char* writeAndKeepColumn(const TypedNumber& typed, double value, ColumnText& kept, char* out);
+// What the conversion carries from one line to the next. Only the line
+// converter reads it: after a line of the common shape the record is not
+// filled at once (most lines never need it); the line's first bytes are
+// kept instead and read into the record when a later line needs it.
+class ConversionState {
+public:
+    ConversionState() = default;
+    explicit ConversionState(const SentenceFields& record) : fields_(record) {}
 
-// formatFixed3 of the value, from `kept` where it holds the text of the
-// same bits; `out` must have room for kMaxFixedValueLength.
-inline char* writeColumn(const TypedNumber& typed, double value, ColumnText& kept, char* out)
-{
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    if (bits == kept.bits && kept.length != 0) {
-        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
-        return out + kept.length;
-    }
-    return writeAndKeepColumn(typed, value, kept, out);
-}
+    // The record as the reference path would have left it.
+    const SentenceFields& record();
 
-// The record carried from line to line. After a line of the dominant shape
-// the record is not filled at once: the line's first bytes are kept, and
-// settleFields fills the record from them when a later line needs it.
-struct ConversionState {
-    SentenceFields fields;
-    bool pending = false;
-    char pendingLine[kTimeLineBytes] = {};
+private:
+    friend std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+    friend std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
+
+    // Fills the record from the kept line, if there is one.
+    SentenceFields& currentRecord();
+
+    SentenceFields fields_;
+    bool pending_ = false;
+    char pendingLine_[kTimeLineBytes] = {};
     // The last hhmmss written (its six characters, 0 for none) and its
     // whole seconds as the row's text.
-    std::uint64_t lastClock = 0;
-    std::uint64_t lastClockText = 0;
-    ColumnText leadingText;
-    ColumnText secondsText;
+    std::uint64_t lastClock_ = 0;
+    std::uint64_t lastClockText_ = 0;
+    ColumnText leadingText_;
+    ColumnText secondsText_;
 };
 
-// A line of the dominant shape (a PC timestamp, a '$' tag, hhmmss.s) from
-// its bytes straight to the row. Returns 0, leaving `state` untouched, for
-// any line it declines.
-std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
+// Every line, by the fastest path that takes it:
+// 1. the common shape from its bytes straight to the row
+//    (convertTimeLineFast);
+// 2. otherwise a line that stores nothing (storesNothing) leaves the
+//    record as it is; any other goes to the fast parser
+//    (parseLogLineFast), and to sscanf where it declines
+//    (parseLogLineReference);
+// 3. then each value as the text its column last wrote when the value is
+//    the same, else from its digits as typed (formatFixed3TypedFast), else
+//    from its binary value in integer arithmetic (formatFixed3Fast, which
+//    takes every double).
+std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
 
-// Fills the record from the kept line, if there is one.
-void settleFields(ConversionState& state);
+// Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
+// line not of the common shape.
+std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
 
 // The definition: sscanf and the plain formatter.
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);
@@ -91,24 +98,4 @@ inline bool storesNothing(char first)
         return table;
     }();
     return !kMayRead[static_cast<unsigned char>(first)];
-}
-
-inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
-{
-    if (const std::size_t length = convertTimeLineFast(line, state, row); length != 0) {
-        return length;
-    }
-    settleFields(state);
-    TypedLine typed;
-    if (line.empty() || !storesNothing(line.front())) {
-        parseLogLine(line, state.fields, typed);
-    } else {
-        state.fields.secondsOfDay = computeSecondsOfDay(state.fields); // as every parse does
-    }
-    // formatTableLine, each column through its kept text.
-    char* end = writeColumn(typed.leadingValue, state.fields.leadingValue, state.leadingText, row);
-    *end++ = ' ';
-    end = writeColumn(typed.secondsOfDay, state.fields.secondsOfDay, state.secondsText, end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - row);
 }

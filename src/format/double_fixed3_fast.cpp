@@ -16,6 +16,8 @@
 //   arithmetic, is rounded as the reference rounds the digits snprintf
 //   gives (formatExact): slow, and rare in a log;
 // - infinities and NaNs are written as printf writes them.
+#include "common/arithmetic.h"
+#include "common/planted_fault.h"
 #include "format/table_format.h"
 #include "format/wide_multiply.h"
 
@@ -26,25 +28,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr std::uint64_t kPowersOfTen[] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL};
 
 constexpr int kSignificantDigits = 17;
 constexpr int kMinWindowShift = 9;
@@ -298,21 +281,21 @@ char* formatWindow(bool negative, std::uint64_t m, int shift, char* out)
         // 17th digit is raised or not.
         tenThousandths += (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low < one) ? 1 : 0;
     }
-    // A fourth decimal of 5 or more rounds up; below 10^16 - 1 thousandths.
-    return writeFixedThousandths(negative, (tenThousandths + 5) / 10, out);
+    // A fourth decimal of 5 or more rounds up (the canary's fault: 6 or
+    // more); below 10^16 - 1 thousandths.
+    return writeFixedThousandths(negative, (tenThousandths + 5 - kPlantedFault) / 10, out);
 }
 
 } // namespace
 
 char* formatFixed3Fast(double value, char* out)
 {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-    const int shift = 1075 - biasedExponent; // 1075 for zero and subnormals
-    const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
+    const DecodedDouble decoded = decodeDouble(value);
+    const bool negative = decoded.negative;
+    const int biasedExponent = decoded.biasedExponent;
+    const std::uint64_t fraction = decoded.fraction;
+    const int shift = decoded.shift(); // 1075 for zero and subnormals
+    const std::uint64_t m = decoded.significand();
     if (shift >= kMinWindowShift && shift <= kMaxWindowShift) {
         return formatWindow(negative, m, shift, out);
     }

@@ -1,40 +1,22 @@
-// formatFixed3TypedFast: the table formatter from the typed digits, and
+// formatFixed3TypedFast, the table formatter from the typed digits, and
 // writeFixedThousandths, the writer behind the fast paths. The binary
 // value's formatter is double_fixed3_fast.cpp.
+#include "common/arithmetic.h"
+#include "common/planted_fault.h"
 #include "common/swar_digits.h"
 #include "format/table_format.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint64_t kPowersOfTen[] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL};
-
 // A value written as "%12.3f" has at most 13 digits before the point here:
 // thousandths < 10^16.
 constexpr int kMaxIntegerDigits = 13;
-
-constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
 
 // Spaces over a staging area of whole words, in stores the compiler keeps
 // inline.
@@ -43,24 +25,14 @@ void fillWithSpaces(char (&staging)[N])
 {
     static_assert(N % 8 == 0);
     for (std::size_t i = 0; i < N; i += 8) {
-        std::memcpy(staging + i, &kSpaces, 8);
+        std::memcpy(staging + i, &kEightSpaces, 8);
     }
 }
-// XOR turns a '0' (0x30) into a ' ' (0x20).
-constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL;
-
-// The first `count` bytes of a word (0 to 8).
-constexpr std::uint64_t firstBytesMask(int count)
-{
-    return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-}
-
 // writeFixedThousandths for thousandths < 10^8, which always fits the
 // field: three spaces, five integer digits (the zeros in front made spaces,
 // the last one kept), the point and three decimals, in two stores.
 char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char* out)
 {
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
     const std::uint64_t digits = eightDigitsText(thousandths);
     const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 4);
     const std::uint64_t spacesAndInteger =
@@ -83,7 +55,6 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     if (thousandths < 100000000) {
         return writeShortFixedThousandths(negative, static_cast<std::uint32_t>(thousandths), out);
     }
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
     const std::uint64_t firstEight = eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
     const std::uint64_t lastEight = eightDigitsText(static_cast<std::uint32_t>(thousandths % 100000000));
     // The zeros in front, read off the text: 0 to 7, as the first eight
@@ -117,12 +88,12 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 
 namespace {
 
-// Typed numbers below 2^33 with at most six decimals, by decimals.
+// kTypedIntegerLimit in units of the last typed decimal, by decimals.
 constexpr std::uint64_t kTypedLimits[] = {
-    std::uint64_t{1} << 33,           (std::uint64_t{1} << 33) * 10,     (std::uint64_t{1} << 33) * 100,
-    (std::uint64_t{1} << 33) * 1000, (std::uint64_t{1} << 33) * 10000, (std::uint64_t{1} << 33) * 100000,
-    (std::uint64_t{1} << 33) * 1000000};
-constexpr int kMaxTypedFractionDigits = 6;
+    kTypedIntegerLimit * kPowersOfTen[0], kTypedIntegerLimit * kPowersOfTen[1], kTypedIntegerLimit * kPowersOfTen[2],
+    kTypedIntegerLimit * kPowersOfTen[3], kTypedIntegerLimit * kPowersOfTen[4], kTypedIntegerLimit * kPowersOfTen[5],
+    kTypedIntegerLimit * kPowersOfTen[6]};
+static_assert(std::size(kTypedLimits) == kMaxTypedFractionDigits + 1);
 
 // n / 10^exponent for exponent 1 to 3, by constants: a multiplication, not
 // a division instruction.
@@ -153,12 +124,12 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
     // Spaces, then the text itself: the point and three decimals end it.
     const int length = sign + typed.integerDigits + 4; // at most 15
     const int padding = std::max(kFieldWidth - length, 0);
-    std::memcpy(out, &kSpaces, 8);
-    std::memcpy(out + 8, &kSpaces, 8);
+    std::memcpy(out, &kEightSpaces, 8);
+    std::memcpy(out + 8, &kEightSpaces, 8);
     char* const number = out + padding;
     std::memcpy(number, text, 16); // the caller leaves room past the field
     char* const point = number + length - 4;
-    if (typed.fractionDigits < 3) {
+    if (typed.fractionDigits < 3 - kPlantedFault) { // the canary's fault: two decimals kept as typed
         // ".000" with the typed decimals kept, in one word: no loop, which
         // the compiler would make a call.
         const std::uint64_t typedDecimals = (std::uint64_t{1} << (8 * (1 + typed.fractionDigits))) - 0x100;

@@ -1,5 +1,7 @@
 #include "io/long_line_summary.h"
 
+#include "common/arithmetic.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,12 +15,7 @@ constexpr std::uint64_t kCountLimit = 1'000'000'000'000'000ULL;
 constexpr std::uint64_t kExponentSaturation = 100 * kCountLimit;
 
 // The C library's blanks, and the comma that the parser makes one.
-constexpr bool isBlank(char c)
-{
-    return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isBlank(char c) { return isScanfBlank(c) || c == ','; }
 
 constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -115,6 +112,38 @@ void emitNumber(Summary& s, std::int64_t value)
     }
 }
 
+// A payload as hex digits.
+void emitHex(Summary& s, std::uint64_t value)
+{
+    char digits[16];
+    std::size_t n = 0;
+    do {
+        digits[n++] = "0123456789abcdef"[value % 16];
+        value /= 16;
+    } while (value != 0);
+    while (n > 0) {
+        emit(s, digits[--n]);
+    }
+}
+
+// nan(...) too long to copy: the same NaN in a few characters, or, unclosed,
+// an unclosed one, which no conversion matches either.
+void finishNanSequence(Summary& s)
+{
+    emitText(s, "nan(");
+    if (!s.nanClosed) {
+        return;
+    }
+    const std::uint64_t payload = s.nanPayload.bits();
+    if (payload != 0) {
+        emitText(s, "0x");
+        emitHex(s, payload);
+    } else {
+        emit(s, '_');
+    }
+    emit(s, ')');
+}
+
 // A number longer than its verbatim copy is written again in the short form.
 void finishNumber(Summary& s)
 {
@@ -124,6 +153,10 @@ void finishNumber(Summary& s)
     s.length = s.numberStart;
     if (s.negative) {
         emit(s, '-');
+    }
+    if (s.phase == Phase::NanSequence) {
+        finishNanSequence(s);
+        return;
     }
     emitText(s, s.hex ? "0x0." : "0.");
     if (s.significantCount == 0) {
@@ -182,11 +215,17 @@ bool takeInMantissa(Summary& s, char c)
 }
 
 // "nan", or "inf" with an optional "inity": a mismatch inside fails the
-// whole match, so nothing after it counts.
+// whole match, so nothing after it counts. A '(' after "nan" opens its
+// n-char-sequence.
 bool takeInWord(Summary& s, char c)
 {
     const std::string_view word(s.word);
     const bool complete = s.fieldCharacters == word.size() || (s.fieldCharacters == 3 && lowerCase(c) != 'i');
+    if (complete && word == "nan" && c == '(') {
+        takeNumberCharacter(s, c);
+        s.phase = Phase::NanSequence;
+        return true;
+    }
     if (complete) {
         endNumber(s, Phase::BlanksAfterNumber);
         return false;
@@ -197,6 +236,27 @@ bool takeInWord(Summary& s, char c)
     } else {
         s.phase = Phase::Done;
     }
+    return true;
+}
+
+// Up to its ')' the sequence belongs to the number; any other character
+// before it makes the conversion a matching failure, so nothing after it
+// counts.
+bool takeInNanSequence(Summary& s, char c)
+{
+    if (isNanSequenceCharacter(c)) {
+        takeNumberCharacter(s, c);
+        s.nanPayload.add(c);
+        return true;
+    }
+    if (c == ')') {
+        takeNumberCharacter(s, c);
+        s.nanClosed = true;
+        endNumber(s, Phase::BlanksAfterNumber);
+        return true;
+    }
+    finishNumber(s); // the text ends in an unclosed "nan("
+    s.phase = Phase::Done;
     return true;
 }
 
@@ -216,6 +276,8 @@ void startNumber(Summary& s)
     s.exponentHasDigits = false;
     s.nonZeroSeen = false;
     s.sticky = false;
+    s.nanClosed = false;
+    s.nanPayload = NanPayload{};
     s.integerDigits = 0;
     s.leadingZeros = 0;
     s.exponent = 0;
@@ -263,6 +325,8 @@ bool take(Summary& s, char c)
         return false;
     case Phase::Word:
         return takeInWord(s, c);
+    case Phase::NanSequence:
+        return takeInNanSequence(s, c);
     case Phase::Zero:
         s.phase = Phase::Mantissa;
         if (lowerCase(c) == 'x') {
@@ -319,7 +383,8 @@ bool take(Summary& s, char c)
 
 bool inNumber(Phase phase)
 {
-    return phase == Phase::Sign || phase == Phase::Word || phase == Phase::Zero || phase == Phase::Mantissa;
+    return phase == Phase::Sign || phase == Phase::Word || phase == Phase::NanSequence || phase == Phase::Zero ||
+           phase == Phase::Mantissa;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/not_a_number.h"
+#include "parse/sentence_fields.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -20,6 +23,9 @@
 //   and the exponent folded into one exponent, clamped to +-kExponentLimit
 //   where the value is inf or 0 anyway. It always ends in exponent digits,
 //   so the character that ended the number ends the rewritten one too;
+//   [sign]nan(n-char-sequence) longer than that is rewritten as
+//   [sign]nan(0xPAYLOAD) or [sign]nan(_), the same NaN, and an unclosed one
+//   is cut short, still unclosed;
 // - the tag keeps its first kTagCharacters characters;
 // - after the tag the three fixed-width fields read at most ten characters
 //   besides blanks.
@@ -32,7 +38,22 @@ struct LongLineSummary {
     static constexpr std::size_t kCharactersAfterTag = 16;
     static constexpr std::size_t kCapacity = 1280;
 
-    enum class Phase { LeadingBlanks, Sign, Word, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
+    // The longest text a summary can hold: one blank for the leading blanks,
+    // the number (verbatim, or rewritten as sign, "0x0.", the kept digits,
+    // the sticky 1, the exponent mark and the clamped exponent with its
+    // sign), one blank, the tag, and after it kCharactersAfterTag
+    // characters, each behind one blank.
+    static constexpr std::size_t kRewrittenNumber = 1 + 4 + kSignificantDigits + 1 + 1 + 1 + 6;
+    static constexpr std::size_t kLongestText = 1 + (kVerbatimNumber > kRewrittenNumber ? kVerbatimNumber : kRewrittenNumber) +
+                                                1 + kTagCharacters + 2 * kCharactersAfterTag;
+
+    enum class Phase { LeadingBlanks, Sign, Word, NanSequence, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
+
+    static_assert(kSignificantHexDigits <= kSignificantDigits && kExponentLimit < 1000000,
+                  "kRewrittenNumber counts the decimal digits and six exponent digits");
+    static_assert(kLongestText <= kCapacity, "nothing a summary holds is ever cut");
+    // The summary keeps every tag character the parser can store.
+    static_assert(kTagCharacters >= static_cast<std::size_t>(SentenceFields::kTagCapacity));
 
     char text[kCapacity]{};
     std::size_t length{};
@@ -54,6 +75,8 @@ struct LongLineSummary {
     bool exponentHasDigits{};
     bool nonZeroSeen{};
     bool sticky{}; // a non-zero digit past the kept ones
+    bool nanClosed{}; // the ')' of nan(...) read
+    NanPayload nanPayload{};
     std::uint64_t integerDigits{};
     std::uint64_t leadingZeros{};
     std::uint64_t exponent{};

@@ -8,18 +8,20 @@
 // A log line as read: no line feed but, possibly, one at its very end. A NUL
 // byte ends the text of the line. Fields the pattern "%lf %s %2d%2d%6lf"
 // does not reach keep their values; secondsOfDay is recomputed every time.
+// Both %lf read NAN(n-char-sequence) by the C standard's rule
+// (not_a_number.h), whichever C library runs; all else as glibc reads it.
 
 // Turns every ',' into ' ' up to the first line feed or the terminator.
 void replaceFieldSeparators(char* text);
 
-// The common shapes of a line, exactly as the C library's sscanf reads
-// them. Returns false, leaving `fields` untouched, for anything else.
+// The common shapes of a line, exactly as the reference reads them. Returns false, leaving `fields` untouched, for anything else.
 // `typed` gets the table line's two values as typed, where they are plain
 // decimals; both are marked invalid first.
 bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed);
 
-// Through the C library's sscanf alone: the definition of what a line
-// means, and the path for every line the fast parser declines.
+// Through the C library's sscanf, a conversion at a time, NAN(...) read by
+// the standard rule: the definition of what a line means, and the path for
+// every line the fast parser declines.
 void parseLogLineReference(std::string_view line, SentenceFields& fields);
 
 inline void parseLogLine(std::string_view line, SentenceFields& fields, TypedLine& typed)

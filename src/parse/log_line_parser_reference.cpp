@@ -1,4 +1,5 @@
 #include "parse/log_line_parser.h"
+#include "common/not_a_number.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +14,56 @@ void replaceFieldSeparators(char* text)
         }
     }
 }
+
+namespace {
+
+// The C library's whitespace, which every conversion below skips first.
+bool isScanBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+const char* skipScanBlanks(const char* p)
+{
+    while (isScanBlank(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// "%lf" (width 0: none) at `p`: NAN(...) read by the standard rule, every
+// other text by sscanf. Moves `p` past what it read; false on a matching
+// failure or at the end of the text.
+bool scanDouble(const char*& p, std::size_t width, double& value)
+{
+    const char* const start = skipScanBlanks(p);
+    const std::size_t rest = std::strlen(start);
+    const NanReading nan = readNotANumber(start, start + (width == 0 ? rest : std::min(width, rest)));
+    if (nan.match == NanReading::Match::failure) {
+        return false;
+    }
+    if (nan.match == NanReading::Match::sequence) {
+        value = nan.value;
+        p = start + nan.length;
+        return true;
+    }
+    int consumed = 0;
+    // cppcheck-suppress invalidscanf
+    const int stored = width == 0 ? std::sscanf(start, "%lf%n", &value, &consumed)  // NOLINT(cert-err34-c)
+                                  : std::sscanf(start, "%6lf%n", &value, &consumed); // NOLINT(cert-err34-c)
+    p = start + consumed;
+    return stored == 1;
+}
+
+// One conversion of the given format, which ends in %n, at `p`.
+template <typename Value>
+bool scanOne(const char*& p, const char* format, Value* value)
+{
+    int consumed = 0;
+    // cppcheck-suppress invalidscanf
+    const int stored = std::sscanf(p, format, value, &consumed); // NOLINT(cert-err34-c)
+    p += consumed;
+    return stored == 1;
+}
+
+} // namespace
 
 void parseLogLineReference(std::string_view line, SentenceFields& fields)
 {
@@ -30,10 +81,29 @@ void parseLogLineReference(std::string_view line, SentenceFields& fields)
     int hours = 0;
     int minutes = 0;
     double seconds = 0.0;
-    // The count says how far a partial match got; tagToken holds any token.
-    // cppcheck-suppress invalidscanf
-    const int stored = std::sscanf(workCopy.c_str(), "%lf %s %2d%2d%6lf", // NOLINT(cert-err34-c)
-                                   &leadingValue, tagToken.data(), &hours, &minutes, &seconds);
+    // "%lf %s %2d%2d%6lf" one conversion at a time, each from where the one
+    // before stopped, as one sscanf call goes on: so the two %lf can read
+    // NAN(...) by the standard rule. Without a '(' there is none, and one
+    // call does it all. The count says how far the match got.
+    const char* p = workCopy.c_str();
+    int stored = 0;
+    if (std::strchr(p, '(') == nullptr) {
+        // cppcheck-suppress invalidscanf
+        stored = std::sscanf(p, "%lf %s %2d%2d%6lf", // NOLINT(cert-err34-c)
+                             &leadingValue, tagToken.data(), &hours, &minutes, &seconds);
+    } else if (scanDouble(p, 0, leadingValue)) {
+        stored = 1;
+        if (scanOne(p, " %s%n", tagToken.data())) {
+            stored = 2;
+            if (scanOne(p, " %2d%n", &hours)) {
+                stored = 3;
+                if (scanOne(p, "%2d%n", &minutes)) {
+                    stored = 4;
+                    stored += scanDouble(p, 6, seconds) ? 1 : 0;
+                }
+            }
+        }
+    }
     if (stored >= 1) {
         fields.leadingValue = leadingValue;
     }

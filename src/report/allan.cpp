@@ -9,12 +9,13 @@ std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const C
     if (!fit.valid || n < 3) {
         return points;
     }
-    // Runs of consecutive seconds without a step: within a run, the epoch m
-    // seconds on is m places on.
+    // Runs of epochs at the receiver's cadence without a step: within a
+    // run, the epoch m intervals on is m places on.
+    const std::int64_t cadence = fit.epochIntervalS;
     std::vector<std::size_t> run(n, 0);
     std::size_t nextStep = 0;
     for (std::size_t i = 1; i < n; ++i) {
-        bool breaks = epochs[i].second != epochs[i - 1].second + 1;
+        bool breaks = epochs[i].second != epochs[i - 1].second + cadence;
         while (nextStep < fit.steps.size() && fit.steps[nextStep].epoch <= i) {
             breaks = breaks || fit.steps[nextStep].epoch == i;
             ++nextStep;
@@ -30,7 +31,7 @@ std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const C
         }
     }
     const std::int64_t span = last - first;
-    for (std::int64_t m = 1; 3 * m <= span; m *= 2) {
+    for (std::int64_t m = 1; 3 * m * cadence <= span; m *= 2) {
         const auto step = static_cast<std::size_t>(m);
         double sum = 0.0;
         std::uint64_t terms = 0;
@@ -45,8 +46,8 @@ std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const C
             ++terms;
         }
         if (terms > 0) {
-            const double tau = static_cast<double>(m);
-            points.push_back(AllanPoint{m, std::sqrt(sum / (2.0 * tau * tau * static_cast<double>(terms))), terms});
+            const double tau = static_cast<double>(m * cadence);
+            points.push_back(AllanPoint{m * cadence, std::sqrt(sum / (2.0 * tau * tau * static_cast<double>(terms))), terms});
         }
     }
     return points;

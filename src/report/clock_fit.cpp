@@ -30,9 +30,12 @@ void findGaps(const std::vector<Epoch>& epochs, ClockFit& fit)
             const double elapsed = std::round((epochs[i].leading - epochs[previous].leading) -
                                               fit.slope / 1000.0 * (epochs[i].leading - epochs[previous].leading));
             const std::int64_t passed = elapsed < static_cast<double>(reported) ? static_cast<std::int64_t>(std::max(elapsed, 1.0)) : reported;
-            const std::int64_t missing = passed - 1 - asideBetween;
+            // Epochs due at the receiver's cadence; one that drifts off the
+            // cadence by a second or so is not a gap.
+            const std::int64_t cadence = fit.epochIntervalS;
+            const std::int64_t missing = passed / cadence - 1 - asideBetween;
             if (missing > 0) {
-                fit.gaps.push_back(Gap{epochs[previous].leading + 1.0, missing});
+                fit.gaps.push_back(Gap{epochs[previous].leading + static_cast<double>(cadence), missing});
             }
         }
         previous = i;
@@ -42,11 +45,32 @@ void findGaps(const std::vector<Epoch>& epochs, ClockFit& fit)
 
 } // namespace
 
+std::int64_t epochInterval(const std::vector<Epoch>& epochs)
+{
+    // Longer intervals than this are gaps whatever the cadence.
+    constexpr std::int64_t kLongest = 3600;
+    std::vector<std::uint64_t> count(kLongest + 1, 0);
+    for (std::size_t i = 1; i < epochs.size(); ++i) {
+        const std::int64_t interval = epochs[i].second - epochs[i - 1].second;
+        if (interval >= 1 && interval <= kLongest) {
+            ++count[static_cast<std::size_t>(interval)];
+        }
+    }
+    std::int64_t usual = 1;
+    for (std::int64_t interval = 2; interval <= kLongest; ++interval) {
+        if (count[static_cast<std::size_t>(interval)] > count[static_cast<std::size_t>(usual)]) {
+            usual = interval;
+        }
+    }
+    return usual;
+}
+
 ClockFit fitClock(const std::vector<Epoch>& epochs)
 {
     ClockFit fit;
     const std::size_t n = epochs.size();
     fit.rows = n;
+    fit.epochIntervalS = epochInterval(epochs);
     if (n < 3) {
         return fit;
     }
@@ -113,10 +137,32 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     }
     const Quartiles kept = quartiles(values);
     fit.spreadMs = kept.upper - kept.lower;
+    fit.fenceCentreMs = all.median;
+    fit.fenceMs = fence;
+    fit.keptLowerMs = kept.lower;
+    fit.keptUpperMs = kept.upper;
 
     // The slope is per second of the PC clock; the drift per true second.
     const double perSecond = fit.slope / 1000.0;
     fit.driftPpm = std::fabs(perSecond) < 0.5 ? 1e6 * perSecond / (1.0 - perSecond) : 1e6 * perSecond;
+
+    // The standard error of a straight line's slope, sigma / (sd(x) sqrt(n)),
+    // with sigma from the interquartile range of a normal distribution:
+    // Theil-Sen comes close to it, and it tells a short log's drift from noise.
+    double sumX = 0.0;
+    double sumXX = 0.0;
+    double keptCount = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (fit.kept[i]) {
+            sumX += x[i];
+            sumXX += x[i] * x[i];
+            keptCount += 1.0;
+        }
+    }
+    const double varianceX = keptCount > 0.0 ? std::max(0.0, sumXX / keptCount - (sumX / keptCount) * (sumX / keptCount)) : 0.0;
+    if (varianceX > 0.0) {
+        fit.driftUncertaintyPpm = 1000.0 * (fit.spreadMs / 1.349) / std::sqrt(varianceX * keptCount);
+    }
 
     std::size_t origin = 0;
     while (origin < n && !fit.kept[origin]) {

@@ -25,12 +25,14 @@ std::string jsonReport(const Report& report)
     out["lines"] = report.lines;
     out["timed_lines"] = report.timedLines;
     out["epochs"] = report.epochs;
+    out["epoch_interval_s"] = report.clock.epochIntervalS;
     out["span_s"] = number(report.spanS);
     out["lines_past_epoch_cap"] = report.linesPastEpochCap;
     Json clock;
     clock["valid"] = fit.valid;
     clock["drift_ppm"] = fit.valid ? number(fit.driftPpm) : Json(nullptr);
     clock["offset_ms"] = fit.valid ? number(fit.offsetMs) : Json(nullptr);
+    clock["drift_uncertainty_ppm"] = fit.valid ? number(fit.driftUncertaintyPpm) : Json(nullptr);
     clock["spread_ms"] = fit.valid ? number(fit.spreadMs) : Json(nullptr);
     clock["rows"] = fit.rows;
     clock["set_aside"] = fit.setAside;
@@ -89,7 +91,8 @@ std::string jsonReport(const Report& report)
                                {"offset_s", number(advice.offsetS)},
                                {"chrony", advice.chrony},
                                {"ntpd", advice.ntpd},
-                               {"unsynchronised", advice.unsynchronised}};
+                               {"unsynchronised", advice.unsynchronised},
+                               {"drift_unknown", advice.driftUnknown}};
     } else {
         out["refclock"] = nullptr;
     }

@@ -2,6 +2,7 @@
 // says about the two clocks, per sentence type, in one command.
 
 #include "report/escape.h"
+#include "report/figures_output.h"
 #include "report/log_lines.h"
 #include "report/log_survey.h"
 #include "report/plot_output.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: nmeaclock-report [--json] [--plot FILE.png] LOG   (LOG may be -, standard input)";
+constexpr const char* kUsage = "usage: nmeaclock-report [--json | --figures] [--plot FILE.png] LOG   (LOG may be -, standard input)";
 
 int usageError(const std::string& why)
 {
@@ -52,6 +53,7 @@ bool writeAll(int fd, std::string_view text)
 
 struct Options {
     bool json = false;
+    bool figures = false;
     std::string plot;
     std::string log;
     bool haveLog = false;
@@ -71,6 +73,7 @@ int main(int argc, char* argv[])
                         "log of NMEA 0183 sentences, each behind the PC's time stamp, or from nmeaclock's table:\n"
                         "per sentence type, steps and gaps, the Allan deviation and the refclock offset.\n\n"
                         "  --json           one JSON object instead of the text report\n"
+                        "  --figures        the clock figures as one line of name=value words\n"
                         "  --plot FILE.png  also draw the offsets and the Allan deviation (needs gnuplot)\n"
                         "  --help, --version\n\nSee nmeaclock-report(1).\n",
                         kUsage);
@@ -82,6 +85,8 @@ int main(int argc, char* argv[])
         }
         if (!optionsEnd && arg == "--json") {
             options.json = true;
+        } else if (!optionsEnd && arg == "--figures") {
+            options.figures = true;
         } else if (!optionsEnd && (arg == "--plot" || arg.substr(0, 7) == "--plot=")) {
             if (arg == "--plot") {
                 if (i + 1 >= argc) {
@@ -107,6 +112,9 @@ int main(int argc, char* argv[])
     }
     if (!options.haveLog) {
         return usageError("no log given");
+    }
+    if (options.json && options.figures) {
+        return usageError("--json and --figures: one at a time");
     }
 #ifndef NMEACLOCK_REPORT_JSON
     if (options.json) {
@@ -153,6 +161,9 @@ int main(int argc, char* argv[])
 #else
         text = textReport(report, name);
 #endif
+        if (options.figures) {
+            text = figuresLine(report);
+        }
         if (!options.plot.empty()) {
             const std::string why = plotReport(report, options.plot, name);
             if (!why.empty()) {

@@ -26,6 +26,9 @@ RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceSta
     advice.chrony = text;
     (void)std::snprintf(text, sizeof text, "fudge 127.127.28.0 time1 %.3f refid NMEA", advice.offsetS);
     advice.ntpd = text;
-    advice.unsynchronised = std::fabs(fit.driftPpm) > 1.0;
+    // A drift within three standard errors of none is noise, not a drift.
+    const bool measured = std::fabs(fit.driftPpm) > 3.0 * fit.driftUncertaintyPpm;
+    advice.unsynchronised = std::fabs(fit.driftPpm) > 1.0 && measured;
+    advice.driftUnknown = !advice.unsynchronised && 3.0 * fit.driftUncertaintyPpm > 1.0;
     return advice;
 }

@@ -16,7 +16,8 @@ struct RefclockAdvice {
     double offsetS = 0.0;   // rounded to ms
     std::string chrony;
     std::string ntpd;
-    bool unsynchronised = false; // |drift| > 1 ppm: the value holds for the first line only
+    bool unsynchronised = false; // |drift| > 1 ppm and told from noise: the value holds for the first line only
+    bool driftUnknown = false;   // the log too short to tell a drift of 1 ppm from noise
 };
 
 RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceStats>& sentences);

@@ -29,7 +29,24 @@ std::string tagLabel(const SentenceStats& s)
     if (!s.isTag) {
         return "(" + s.label + ")";
     }
-    return escapeTag(s.tag);
+    // A binary line's "tag" can be long: the table stays narrow, and the
+    // JSON has it whole.
+    constexpr std::size_t kWidest = 16;
+    std::string label = escapeTag(s.tag);
+    if (label.size() > kWidest) {
+        std::size_t cut = kWidest - 3;
+        // Not inside a UTF-8 character, nor inside a \xHH escape.
+        while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0U) == 0x80U) {
+            --cut;
+        }
+        const std::size_t escape = label.rfind("\\x", cut);
+        if (escape != std::string::npos && escape + 4 > cut) {
+            cut = escape;
+        }
+        label.resize(cut);
+        label += "...";
+    }
+    return label;
 }
 
 std::string secondsText(double seconds)
@@ -75,7 +92,8 @@ std::string textReport(const Report& report, const std::string& name)
     appendf(out, "lines %" PRIu64 ", timed %" PRIu64 ", epochs %" PRIu64, report.lines, report.timedLines,
             report.epochs);
     if (report.epochs > 0) {
-        appendf(out, ", %.1f lines an epoch", static_cast<double>(report.lines) / static_cast<double>(report.epochs));
+        appendf(out, " (every %" PRId64 " s), %.1f lines an epoch", report.clock.epochIntervalS,
+                static_cast<double>(report.lines) / static_cast<double>(report.epochs));
         appendf(out, "\nspan %s to %s UTC (%s)", utcText(report.firstSecond).c_str(),
                 utcText(report.lastSecond).c_str(), secondsText(report.spanS).c_str());
     }
@@ -88,9 +106,15 @@ std::string textReport(const Report& report, const std::string& name)
         out += report.epochs == 0 ? "clock: no timed line, nothing to fit\n"
                                   : "clock: fewer than 3 epochs, nothing to fit\n";
     } else {
-        appendf(out, "clock: drift %+.3f ppm, offset %+.1f ms, spread %.1f ms (%" PRIu64 " first lines, %" PRIu64
-                " set aside)\n",
-                fit.driftPpm, fit.offsetMs, fit.spreadMs, fit.rows, fit.setAside);
+        appendf(out, "clock: drift %+.3f ppm (+/-%.3f), offset %+.1f ms, spread %.1f ms (%" PRIu64
+                " first lines, %" PRIu64 " set aside)\n",
+                fit.driftPpm, fit.driftUncertaintyPpm, fit.offsetMs, fit.spreadMs, fit.rows, fit.setAside);
+        // Past 0.1% no PC clock runs: the numbers were written some other way.
+        if (std::fabs(fit.driftPpm) > 1000.0 && std::fabs(fit.driftPpm) > 3.0 * fit.driftUncertaintyPpm) {
+            appendf(out, "note: the leading numbers run %.1f%% %s against UTC, which no PC clock does: were they "
+                         "written afterwards, or the log replayed?\n",
+                    std::fabs(fit.driftPpm) / 1e4, fit.driftPpm > 0 ? "fast" : "slow");
+        }
     }
 
     if (!report.table && !report.sentences.empty()) {
@@ -152,6 +176,10 @@ std::string textReport(const Report& report, const std::string& name)
         if (advice.unsynchronised) {
             appendf(out, "  the drift is above 1 ppm: the PC clock was not synchronised while logging, so the value "
                          "holds only for the clock's state at the first line\n");
+        } else if (advice.driftUnknown) {
+            appendf(out, "  the log is too short to tell whether the PC clock kept time (drift known to +/-%.1f ppm), "
+                         "so the value holds only for the clock's state at the first line\n",
+                    report.clock.driftUncertaintyPpm);
         }
     }
     return out;
