@@ -11,8 +11,7 @@
 # this table is the one glibc 2.41's sscanf gives on each whole line
 # (table_by_sscanf.cpp). Last, the same static sscanf probe
 # (sscanf_probe.cpp) runs on both C libraries: every text they read apart
-# must hold "nan(", the one difference the parser
-# settles itself.
+# must hold "nan(", the one difference the parser settles itself.
 #   tests/debian13/run.sh
 # Needs root, and the network while the chroot is made and the first time
 # the quick-start commands install into it (later runs find the packages
