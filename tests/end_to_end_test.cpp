@@ -549,8 +549,8 @@ TEST_F(EndToEnd, SlowReaderOfNonBlockingOutputGetsEverything)
     EXPECT_TRUE(sameText(result.out, tableOf(100000) + kEnd));
 }
 
-// A device is read in the conversion's thread; a regular file too large to
-// finish (sparse: a terabyte of NUL bytes) is read ahead in a second one.
+// A device, and a regular file too large to finish (sparse: a terabyte of
+// NUL bytes).
 TEST_F(EndToEnd, EndlessLineRunsInConstantMemoryUntilStopped)
 {
     fs::create_symlink("/dev/zero", dir.path / "zero.log");

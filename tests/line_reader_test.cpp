@@ -208,10 +208,10 @@ TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
     EXPECT_EQ(results[1].lines, results[0].lines);
 }
 
-// The tool reads ahead only files with a size: a kernel pseudo-file has
-// size 0 and may wait like a pipe (/proc/kmsg), which only this thread's
-// read lets a stop signal end.
-TEST(LineReader, ToolReadsAheadOnlyAFileWithASize)
+// The tool reads every log in its own thread, a file with a size and a
+// kernel pseudo-file of size 0 alike: a thread reading ahead did not earn
+// its place.
+TEST(LineReader, ToolReadsEveryLogInItsOwnThread)
 {
 #ifdef NMEACLOCK_TOOL_EMULATED
     GTEST_SKIP() << "an emulator stands in its own file for the program's /proc/self/stat";
@@ -221,7 +221,7 @@ TEST(LineReader, ToolReadsAheadOnlyAFileWithASize)
     const struct {
         std::string path;
         bool readAhead;
-    } cases[] = {{dir.file("log"), true}, {"/proc/self/stat", false}};
+    } cases[] = {{dir.file("log"), false}, {"/proc/self/stat", false}};
     for (const auto& c : cases) {
         const int fd = ::open(c.path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0) << c.path;

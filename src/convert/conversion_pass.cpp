@@ -61,8 +61,7 @@ int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdo
     stdoutIsTable = isFileNamed(STDOUT_FILENO, table.path);
     // Everything else the pass needs, before the table is touched: only a
     // start without enough memory throws (std::bad_alloc), and the table is
-    // then still as it was. The reader comes last: it reads ahead in a
-    // second thread only with the memory the rest leaves.
+    // then still as it was.
     OutputSink sink(-1);
     const std::unique_ptr<BlockSource> source = openBlockSource(streams.input);
     LineReader log(*source);

@@ -10,26 +10,33 @@
 
 namespace {
 
-// One value of the row: the text its column last wrote if the value has
-// the same bits, else from its digits as typed, else from its binary value
-// by integer arithmetic (every double), kept for the next line if it fits.
-char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
+// One value of the row from its digits as typed, else from its binary
+// value by integer arithmetic (every double), kept for the next line if it
+// fits.
+char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
 {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    if (bits == kept.bits && kept.length != 0) {
-        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
-        return out + kept.length;
-    }
     char* end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
     if (end == nullptr) {
         end = formatFixed3Fast(value, out);
     }
     if (const auto length = static_cast<std::size_t>(end - out); length <= kColumnTextBytes) {
-        kept.bits = bits;
+        kept.bits = std::bit_cast<std::uint64_t>(value);
         kept.length = length;
         std::memcpy(kept.text, out, kColumnTextBytes); // `out` has the room; past the text is never written out
     }
     return end;
+}
+
+// One value of the row: the text its column last wrote if the value has
+// the same bits, else writeAndKeepValue. Inline, as most values of real
+// logs are such repeats.
+[[gnu::always_inline]] inline char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
+{
+    if (std::bit_cast<std::uint64_t>(value) == kept.bits && kept.length != 0) {
+        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
+        return out + kept.length;
+    }
+    return writeAndKeepValue(typed, value, kept, out);
 }
 
 } // namespace

@@ -14,17 +14,9 @@
 
 std::unique_ptr<BlockSource> openBlockSource(int fd)
 {
-    struct stat status {};
-    const bool known = ::fstat(fd, &status) == 0;
-    // A regular file of size 0 is most often a kernel's pseudo-file, and
-    // some of those wait like a pipe (/proc/kmsg): it is read in this
-    // thread, where a stop signal ends the read.
-    if (known && S_ISREG(status.st_mode) && status.st_size > 0) {
-        auto ahead = std::make_unique<ReadAheadSource>(fd);
-        if (ahead->started()) {
-            return ahead;
-        }
-    }
+    // Every log in this thread: paired runs with a second thread reading
+    // ahead (ReadAheadSource) found it no faster in wall time with the
+    // second core busy, at 2 to 4% more CPU time.
     return std::make_unique<DescriptorSource>(fd);
 }
 

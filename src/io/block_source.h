@@ -47,8 +47,8 @@ public:
     virtual bool mayWait() const { return false; }
 };
 
-// The source for the tool's log, from what fstat tells of it: a regular
-// file with a size is read ahead when a thread and its buffers can be had.
+// The source for the tool's log: read() in the conversion's thread, for
+// every kind of log.
 std::unique_ptr<BlockSource> openBlockSource(int fd);
 
 // Reads `fd` with read() in the calling thread into a buffer of its own.

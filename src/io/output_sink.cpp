@@ -33,23 +33,33 @@ WriteTarget writeTarget(int fd)
     return (S_ISSOCK(status.st_mode) || ::isatty(fd) == 1) ? WriteTarget::MayWait : WriteTarget::NeverWaits;
 }
 
-// Bytes that a pipe takes at once: its free space, less a page at each end,
-// since a partly read and a partly written page each hold a whole slot.
-// PIPE_BUF, which a writable pipe always takes, where that is not known.
-std::size_t pipeRoom(int fd)
+// A pipe's capacity less a page at each end, since a partly read and a
+// partly written page each hold a whole slot; 0 where it is not known.
+long pipeCapacity(int fd)
 {
 #ifdef F_GETPIPE_SZ
-    int queued = 0;
     const long capacity = ::fcntl(fd, F_GETPIPE_SZ);
     const long page = ::sysconf(_SC_PAGESIZE);
-    if (capacity > 0 && page > 0 && ::ioctl(fd, FIONREAD, &queued) == 0) {
-        const long room = capacity - queued - 2 * page;
+    if (capacity > 0 && page > 0) {
+        return capacity - 2 * page;
+    }
+#endif
+    (void)fd;
+    return 0;
+}
+
+// Bytes that a pipe of that capacity takes at once without waiting: its
+// free space if more than PIPE_BUF, else 0 (it may have to wait).
+std::size_t pipeRoom(int fd, long capacity)
+{
+    int queued = 0;
+    if (capacity > 0 && ::ioctl(fd, FIONREAD, &queued) == 0) {
+        const long room = capacity - queued;
         if (room > PIPE_BUF) {
             return static_cast<std::size_t>(room);
         }
     }
-#endif
-    return PIPE_BUF;
+    return 0;
 }
 
 // The length of the whole rows at the start of `bytes`.
@@ -76,19 +86,30 @@ bool readyToWrite(int fd, bool midRow)
 // of a row, so that its reader gets whole rows too: the table must still
 // get its rows. Where a write could wait for a reader, it waits in
 // waitForDescriptor instead, which a stop signal always ends, and then
-// writes whole rows, no more than the target takes at once.
+// writes whole rows, no more than the target takes at once. A pipe with
+// room enough is written at once, without that wait: a write no larger
+// than its free space does not wait, so two system calls a chunk (the
+// free space, the write) instead of six.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
     const WriteTarget target = yieldToStop ? writeTarget(fd) : WriteTarget::NeverWaits;
+    const long capacity = target == WriteTarget::Pipe ? pipeCapacity(fd) : 0;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const bool midRow = done > 0 && bytes[done - 1] != '\n';
         std::string_view chunk = bytes.substr(done);
         if (target != WriteTarget::NeverWaits) {
-            if (!readyToWrite(fd, midRow)) {
+            if (stopSignal() != 0 && !midRow) {
                 break;
             }
-            chunk = chunk.substr(0, target == WriteTarget::Pipe ? pipeRoom(fd) : PIPE_BUF);
+            std::size_t room = target == WriteTarget::Pipe ? pipeRoom(fd, capacity) : 0;
+            if (room == 0) {
+                if (!readyToWrite(fd, midRow)) {
+                    break;
+                }
+                room = target == WriteTarget::Pipe ? std::max(pipeRoom(fd, capacity), std::size_t{PIPE_BUF}) : PIPE_BUF;
+            }
+            chunk = chunk.substr(0, room);
             if (const std::size_t rowEnd = chunk.find('\n'); midRow && rowEnd != std::string_view::npos) {
                 chunk = chunk.substr(0, rowEnd + 1); // the rest of the row
             } else if (const std::size_t rows = wholeRows(chunk); !midRow && rows > 0) {
