@@ -91,6 +91,7 @@ TEST_F(TablePlacement, NewTableWithoutRenameNoReplaceOrHardLinks)
 TEST_F(TablePlacement, StopSignalBeforeTheTableHasItsNameChangesNothing)
 {
     for (const bool tableExists : {true, false}) {
+        fs::remove(dir.file("t.zdapc"));
         if (tableExists) {
             writeFile(dir.file("t.zdapc"), "old\n");
         }

@@ -6,6 +6,7 @@
 #include "io/block_source.h"
 #include "io/line_reader.h"
 #include "io/output_sink.h"
+#include "io/stop_signals.h"
 #include "io/table_file.h"
 #include "io/table_name.h"
 
@@ -69,8 +70,10 @@ int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdo
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
         if (streams.output < 0) {
-            if (!stdoutIsLog && !stdoutIsTable) {
-                writeToStdout(errorMessage("creating", table.path));
+            // A stop signal before the table took its name: the process
+            // ends by it, the old table as it was.
+            if (!stdoutIsLog && !stdoutIsTable && stopSignal() == 0) {
+                writeErrorMessage(writeToStdout, "creating", {table.path});
             }
             return 1;
         }
