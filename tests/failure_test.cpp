@@ -114,6 +114,25 @@ TEST_F(Failure, MemoryThatRunsOutAfterTheStartEndsTheTableWithAWholeRow)
     EXPECT_TRUE(table == rows) << table.size() << " bytes instead of " << rows.size();
     EXPECT_TRUE(result.out == rows + "Error writing late.zdapc .....") << result.out.size() << " bytes of output";
 }
+
+// Not even the small reserve kept for reporting a lack of memory: the
+// message goes to standard output only where any message would, never into
+// the log (`>> LOG`) or the table.
+TEST_F(Failure, NoMemoryForTheReserveLeavesTheLogAndTheTableAlone)
+{
+    const RunOptions shim = withShim({"NMEACLOCK_SHIM_MALLOC_FAILS_FROM=65536"});
+    writeFile(dir.file("r.log"), kLogLine);
+    writeFile(dir.file("r.zdapc"), "old\n");
+    for (const StdoutMode mode : {StdoutMode::AppendToLog, StdoutMode::AppendToFile, StdoutMode::Captured}) {
+        RunOptions options = shim;
+        options.stdoutMode = mode;
+        const RunResult result = runTool(dir.path.string(), {"r.log", "r.zdapc"}, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(readFile(dir.file("r.log")), kLogLine);
+        EXPECT_EQ(readFile(dir.file("r.zdapc")), "old\n");
+        EXPECT_EQ(result.out, mode == StdoutMode::Captured ? "Error creating r.zdapc ....." : "");
+    }
+}
 #endif
 
 // The table's folder renamed, and a new one made in its place, while the run

@@ -9,6 +9,8 @@
 //                                  malloc of 512 KiB or more fails from when
 //                                  `path` exists (not with a sanitizer's
 //                                  allocator)
+//   NMEACLOCK_SHIM_MALLOC_FAILS_FROM=n
+//                                  malloc of n bytes or more fails (as above)
 //   NMEACLOCK_SHIM_MOVE_FOLDER=from:to
 //                                  just before the first rename or link of a
 //                                  ".zdapc" name, the folder `from` is
@@ -94,7 +96,9 @@ void* malloc(size_t size)
 {
     const char* const path = size >= (size_t{512} << 10) ? std::getenv("NMEACLOCK_SHIM_BIG_MALLOC_FAILS_AFTER") : nullptr;
     struct stat status {};
-    if (path != nullptr && ::stat(path, &status) == 0) {
+    const char* const least = std::getenv("NMEACLOCK_SHIM_MALLOC_FAILS_FROM");
+    if ((path != nullptr && ::stat(path, &status) == 0) ||
+        (least != nullptr && size >= std::strtoull(least, nullptr, 10))) {
         errno = ENOMEM;
         return nullptr;
     }
