@@ -10,6 +10,8 @@
 #include "io/table_file.h"
 #include "io/table_name.h"
 
+#include <climits>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -155,15 +157,24 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
         return convertIntoTable(streams, inputName, stdoutIsLog, stdoutIsTable);
     } catch (const std::bad_alloc&) {
         // Not enough memory to start: the table is not touched yet.
-        reportNoMemory(inputName, stdoutIsLog || stdoutIsTable);
+        reportNoMemory(inputName, streams.input);
         return 1;
     }
 }
 
-void reportNoMemory(const char* inputName, bool quiet)
+void reportNoMemory(const char* inputName, int logFd)
 {
     const TableNamePieces name = tableNamePiecesFor(inputName);
-    if (!quiet) {
+    const bool stdoutIsLog = sameFile(STDOUT_FILENO, logFd) && ::isatty(STDOUT_FILENO) == 0;
+    // The table's path put together on the stack: there is no memory.
+    char tablePath[PATH_MAX];
+    const int length = std::snprintf(tablePath, sizeof tablePath, "%.*s%.*s%.*s",
+                                     static_cast<int>(name.directory.size()), name.directory.data(),
+                                     static_cast<int>(name.base.size()), name.base.data(),
+                                     static_cast<int>(kTableSuffix.size()), kTableSuffix.data());
+    const bool stdoutIsTable = name.hasBase && length > 0 && static_cast<std::size_t>(length) < sizeof tablePath &&
+                               isFileNamed(STDOUT_FILENO, tablePath);
+    if (!stdoutIsLog && !stdoutIsTable) {
         writeErrorMessage(writeToStdout, "creating", {name.directory, name.base, kTableSuffix});
     }
 }

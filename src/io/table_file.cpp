@@ -233,11 +233,11 @@ bool sameFile(int fd, int otherFd)
     return ::fstat(fd, &status) == 0 && ::fstat(otherFd, &otherStatus) == 0 && sameFile(status, otherStatus);
 }
 
-bool isFileNamed(int fd, const std::string& path)
+bool isFileNamed(int fd, const char* path)
 {
     struct stat status {};
     struct stat named {};
-    return ::fstat(fd, &status) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(status, named);
+    return ::fstat(fd, &status) == 0 && ::lstat(path, &named) == 0 && sameFile(status, named);
 }
 
 int createTableFile(const std::string& path, int logFd)

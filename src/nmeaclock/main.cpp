@@ -93,7 +93,7 @@ int main(int argc, char* argv[])
     }
     memoryReserve = std::malloc(kMemoryReserve);
     if (memoryReserve == nullptr) {
-        reportNoMemory(logPath, false);
+        reportNoMemory(logPath, streams.input);
         return 1;
     }
     std::set_new_handler(releaseMemoryReserve);
