@@ -21,11 +21,6 @@ namespace {
 
 int firstPass = 1;
 
-void writeToStdout(std::string_view text)
-{
-    writeAll(STDOUT_FILENO, text);
-}
-
 [[gnu::always_inline]] inline ConversionEnd convertLines(LineReader& log, OutputSink& table)
 {
     ConversionState state;
@@ -144,6 +139,11 @@ ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd)
     } catch (const std::bad_alloc&) {
         return ConversionEnd::ReadFailed;
     }
+}
+
+void writeToStdout(std::string_view text)
+{
+    writeAll(STDOUT_FILENO, text);
 }
 
 int runConversionPass(ConversionStreams streams, const char* inputName)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 class BlockSource;
 
 // The open log and, once the pass has created it, the table.
@@ -27,6 +29,9 @@ ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd);
 // stop signal ended it). Returns 1 when it stops, which is always at the end
 // of the log, at a failure or at a stop signal.
 int runConversionPass(ConversionStreams streams, const char* inputName);
+
+// Writes `text` to standard output, as every message goes (see writeAll).
+void writeToStdout(std::string_view text);
 
 // The message of a run that has not the memory to start, unless standard
 // output is the log (open as `logFd`) or the table. Takes no memory.
