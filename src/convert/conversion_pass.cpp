@@ -50,13 +50,13 @@ int firstPass = 1;
     return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
 }
 
-int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdoutIsLog, bool& stdoutIsTable)
+int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdoutIsLog)
 {
     const TableName table = tableNameFor(inputName);
     // Standard output that is the table (`> TABLE`), or the table another
     // run holds (`>> TABLE`), gets neither the echo nor a message: the file
     // it names must hold exactly a table.
-    stdoutIsTable = isFileNamed(STDOUT_FILENO, table.path);
+    const bool stdoutIsTable = isFileNamed(STDOUT_FILENO, table.path);
     // Everything else the pass needs, before the table is touched: only a
     // start without enough memory throws (std::bad_alloc), and the table is
     // then still as it was. The reader comes last: it reads ahead in a
@@ -152,9 +152,8 @@ int runConversionPass(ConversionStreams streams, const char* inputName)
     // the conversion its own output, or overwrite the log: it gets nothing. A
     // terminal cannot feed back, so it gets the echo even if it is the log.
     const bool stdoutIsLog = sameFile(STDOUT_FILENO, streams.input) && ::isatty(STDOUT_FILENO) == 0;
-    bool stdoutIsTable = false;
     try {
-        return convertIntoTable(streams, inputName, stdoutIsLog, stdoutIsTable);
+        return convertIntoTable(streams, inputName, stdoutIsLog);
     } catch (const std::bad_alloc&) {
         // Not enough memory to start: the table is not touched yet.
         reportNoMemory(inputName, streams.input);
