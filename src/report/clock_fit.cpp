@@ -81,42 +81,57 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
         x[i] = epochs[i].leading - base;
         y[i] = epochs[i].offsetMs;
     }
-    const std::vector<std::size_t> stepAt = findSteps(x, y);
-
-    fit.segmentOf.assign(n, 0);
-    SegmentedPoints points;
-    std::vector<std::size_t> bounds{0};
-    bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
-    bounds.push_back(n);
-    for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
-        std::vector<std::size_t> order(bounds[s + 1] - bounds[s]);
-        std::iota(order.begin(), order.end(), bounds[s]);
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
-        });
-        points.segmentStart.push_back(points.x.size());
-        for (const std::size_t i : order) {
-            points.x.push_back(x[i]);
-            points.y.push_back(y[i]);
-            fit.segmentOf[i] = s;
-        }
-    }
-    const TheilSen theilSen = theilSenSlopeFast(points, kSlopeResolution);
-    if (!theilSen.valid) {
-        return fit;
-    }
-    fit.slope = theilSen.slope;
-
-    // Each stretch between steps: the median of what the slope leaves.
-    const std::size_t segments = bounds.size() - 1;
-    fit.interceptMs.assign(segments, 0.0);
+    std::vector<std::size_t> stepAt = findSteps(x, y);
+    std::vector<std::size_t> bounds;
     std::vector<double> values;
-    for (std::size_t s = 0; s < segments; ++s) {
-        values.clear();
-        for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
-            values.push_back(y[i] - fit.slope * x[i]);
+    // A step whose stretches' lines end up less than kMinimumStepMs apart
+    // is none (a latency that flips for a while can look like one): it goes,
+    // and the line is fitted again without it.
+    for (;;) {
+        fit.segmentOf.assign(n, 0);
+        SegmentedPoints points;
+        bounds.assign(1, 0);
+        bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
+        bounds.push_back(n);
+        for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
+            std::vector<std::size_t> order(bounds[s + 1] - bounds[s]);
+            std::iota(order.begin(), order.end(), bounds[s]);
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
+            });
+            points.segmentStart.push_back(points.x.size());
+            for (const std::size_t i : order) {
+                points.x.push_back(x[i]);
+                points.y.push_back(y[i]);
+                fit.segmentOf[i] = s;
+            }
         }
-        fit.interceptMs[s] = quantile(values, 0.5);
+        const TheilSen theilSen = theilSenSlopeFast(points, kSlopeResolution);
+        if (!theilSen.valid) {
+            return fit;
+        }
+        fit.slope = theilSen.slope;
+
+        // Each stretch between steps: the median of what the slope leaves.
+        const std::size_t segments = bounds.size() - 1;
+        fit.interceptMs.assign(segments, 0.0);
+        for (std::size_t s = 0; s < segments; ++s) {
+            values.clear();
+            for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
+                values.push_back(y[i] - fit.slope * x[i]);
+            }
+            fit.interceptMs[s] = quantile(values, 0.5);
+        }
+        std::vector<std::size_t> real;
+        for (std::size_t s = 0; s < stepAt.size(); ++s) {
+            if (std::fabs(fit.interceptMs[s + 1] - fit.interceptMs[s]) > kMinimumStepMs) {
+                real.push_back(stepAt[s]);
+            }
+        }
+        if (real.size() == stepAt.size()) {
+            break;
+        }
+        stepAt = std::move(real);
     }
     fit.residualMs.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
