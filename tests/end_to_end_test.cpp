@@ -27,7 +27,7 @@ const std::string kEnd = "End Of NMEA File reached";
 // tool's own peak is far below it. AddressSanitizer needs more address
 // space than any such limit, and its shadow memory dwarfs the tool's own;
 // so does an emulator's.
-#if defined(__SANITIZE_ADDRESS__) || defined(NMEACLOCK_TOOL_EMULATED)
+#if defined(NMEACLOCK_TEST_ASAN) || defined(NMEACLOCK_TOOL_EMULATED)
 constexpr rlim_t kSafetyLimit = RLIM_INFINITY;
 #else
 constexpr rlim_t kSafetyLimit = rlim_t{256} << 20;
@@ -35,7 +35,7 @@ constexpr rlim_t kSafetyLimit = rlim_t{256} << 20;
 
 void expectSmallMemory(const RunResult& result, const std::string& what)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(NMEACLOCK_TOOL_EMULATED)
+#if defined(NMEACLOCK_TEST_ASAN) || defined(NMEACLOCK_TOOL_EMULATED)
     (void)result;
     (void)what;
 #else
@@ -380,7 +380,7 @@ TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
 
 TEST_F(EndToEnd, LineLongerThanMemoryConverts)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NMEACLOCK_TEST_ASAN)
     GTEST_SKIP() << "AddressSanitizer needs more address space than the limit";
 #endif
 #if defined(NMEACLOCK_TOOL_EMULATED)

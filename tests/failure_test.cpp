@@ -39,7 +39,7 @@ protected:
 // table is either whole or untouched, with a message every time.
 TEST_F(Failure, TooLittleMemoryLeavesTheTableAsItWasAndSaysSo)
 {
-#if defined(__SANITIZE_ADDRESS__) || defined(NMEACLOCK_TOOL_EMULATED)
+#if defined(NMEACLOCK_TEST_ASAN) || defined(NMEACLOCK_TOOL_EMULATED)
     GTEST_SKIP() << "the sanitizer's or emulator's own memory dwarfs the tool's";
 #endif
     constexpr std::size_t kLines = 4000;
@@ -77,15 +77,6 @@ TEST_F(Failure, TooLittleMemoryLeavesTheTableAsItWasAndSaysSo)
 }
 
 #ifndef NMEACLOCK_TOOL_EMULATED
-RunOptions withShim(std::vector<std::string> settings)
-{
-    settings.push_back("LD_PRELOAD=" NMEACLOCK_FAULT_SHIM);
-    // The sanitizers' runtime wants to be loaded first; the shim only wraps
-    // three calls.
-    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    return {.environment = settings};
-}
-
 // A write cut short, and then the cut-back refused too (a full copy-on-write
 // file system): the part row is blanked, so that the table ends in whole
 // rows and one blank line, and the echo shows the whole rows.
@@ -106,7 +97,7 @@ TEST_F(Failure, RefusedWriteWhoseCutBackFailsLeavesNoPartRow)
     EXPECT_TRUE(result.out == rows + "Error writing d.zdapc .....") << result.out.size() << " bytes of output";
 }
 
-#ifndef __SANITIZE_ADDRESS__
+#ifndef NMEACLOCK_TEST_ASAN
 // Memory that runs out once the table is made, for a line that the C
 // library reads (a long one): the table keeps the rows before it, and the
 // message says the table was not written whole.
@@ -116,12 +107,31 @@ TEST_F(Failure, MemoryThatRunsOutAfterTheStartEndsTheTableWithAWholeRow)
     const std::string declined = "inf,$" + std::string(900000, 'G') + ",000001\n"; // for sscanf alone
     writeFile(dir.file("late.log"), repeated(kLogLine, kBefore) + declined + repeated(kLogLine, 10));
     const RunResult result = runTool(dir.path.string(), {"late.log"},
-                                     withShim({"NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE=late.zdapc"}));
+                                     withShim({"NMEACLOCK_SHIM_BIG_MALLOC_FAILS_AFTER=late.zdapc"}));
     EXPECT_EQ(result.status, 1);
     const std::string rows = repeated(kRow, kBefore);
     const std::string table = readFile(dir.file("late.zdapc"));
     EXPECT_TRUE(table == rows) << table.size() << " bytes instead of " << rows.size();
     EXPECT_TRUE(result.out == rows + "Error writing late.zdapc .....") << result.out.size() << " bytes of output";
+}
+
+// Not even the small reserve kept for reporting a lack of memory: the
+// message goes to standard output only where any message would, never into
+// the log (`>> LOG`) or the table.
+TEST_F(Failure, NoMemoryForTheReserveLeavesTheLogAndTheTableAlone)
+{
+    const RunOptions shim = withShim({"NMEACLOCK_SHIM_MALLOC_FAILS_FROM=65536"});
+    writeFile(dir.file("r.log"), kLogLine);
+    writeFile(dir.file("r.zdapc"), "old\n");
+    for (const StdoutMode mode : {StdoutMode::AppendToLog, StdoutMode::AppendToFile, StdoutMode::Captured}) {
+        RunOptions options = shim;
+        options.stdoutMode = mode;
+        const RunResult result = runTool(dir.path.string(), {"r.log", "r.zdapc"}, options);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(readFile(dir.file("r.log")), kLogLine);
+        EXPECT_EQ(readFile(dir.file("r.zdapc")), "old\n");
+        EXPECT_EQ(result.out, mode == StdoutMode::Captured ? "Error creating r.zdapc ....." : "");
+    }
 }
 #endif
 

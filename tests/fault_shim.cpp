@@ -5,17 +5,30 @@
 //                                  the write that reaches n short, then ENOSPC
 //   NMEACLOCK_SHIM_TRUNCATE_FAILS  ftruncate of the table fails (EIO)
 //   NMEACLOCK_SHIM_CLOSE_FAILS     close of the table closes it, then fails (EIO)
-//   NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE=path
-//                                  malloc of 512 KiB or more fails once `path`
-//                                  exists (not with a sanitizer's allocator)
+//   NMEACLOCK_SHIM_BIG_MALLOC_FAILS_AFTER=path
+//                                  malloc of 512 KiB or more fails from when
+//                                  `path` exists (not with a sanitizer's
+//                                  allocator)
+//   NMEACLOCK_SHIM_MALLOC_FAILS_FROM=n
+//                                  malloc of n bytes or more fails (as above)
 //   NMEACLOCK_SHIM_MOVE_FOLDER=from:to
 //                                  just before the first rename or link of a
 //                                  ".zdapc" name, the folder `from` is
 //                                  renamed `to` and a new empty `from` made
+//   NMEACLOCK_SHIM_FLOCK_RENAMES=from:to
+//                                  just before the first flock, the file
+//                                  `from` is renamed `to`
+//   NMEACLOCK_SHIM_FLOCK_RAISES=n  the first flock raises signal n first
+//   NMEACLOCK_SHIM_RENAMEAT2_FAILS=n
+//                                  renameat2 fails with errno n, as on a file
+//                                  system without RENAME_NOREPLACE
+//   NMEACLOCK_SHIM_LINK_FAILS=n    link and linkat fail with errno n, as on
+//                                  a file system without hard links
 // Both names of ftruncate are wrapped, each as itself.
 #undef _FILE_OFFSET_BITS
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,18 +62,43 @@ bool isTable(int fd)
 
 unsigned long long tableBytes = 0;
 
+template <typename Offset>
+int failingTruncate(int fd, Offset length, int (*real)(int, Offset))
+{
+    if (std::getenv("NMEACLOCK_SHIM_TRUNCATE_FAILS") != nullptr && isTable(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, length);
+}
+
+// The errno a setting names, 0 when it is not set.
+int failureSet(const char* setting)
+{
+    const char* const value = std::getenv(setting);
+    return value == nullptr ? 0 : std::atoi(value);
+}
+
+
 } // namespace
 
 extern "C" {
 
-#ifndef __SANITIZE_ADDRESS__ // whose allocator must see every block
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NMEACLOCK_SHIM_ASAN
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(NMEACLOCK_SHIM_ASAN) // whose allocator must see every block
 void* __libc_malloc(size_t size);
 
 void* malloc(size_t size)
 {
-    const char* const path = size >= (size_t{512} << 10) ? std::getenv("NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE") : nullptr;
+    const char* const path = size >= (size_t{512} << 10) ? std::getenv("NMEACLOCK_SHIM_BIG_MALLOC_FAILS_AFTER") : nullptr;
     struct stat status {};
-    if (path != nullptr && ::stat(path, &status) == 0) {
+    const char* const least = std::getenv("NMEACLOCK_SHIM_MALLOC_FAILS_FROM");
+    if ((path != nullptr && ::stat(path, &status) == 0) ||
+        (least != nullptr && size >= std::strtoull(least, nullptr, 10))) {
         errno = ENOMEM;
         return nullptr;
     }
@@ -88,15 +126,6 @@ ssize_t write(int fd, const void* data, size_t size)
     return written;
 }
 
-static int failingTruncate(int fd, off_t length, int (*real)(int, off_t))
-{
-    if (std::getenv("NMEACLOCK_SHIM_TRUNCATE_FAILS") != nullptr && isTable(fd)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd, length);
-}
-
 int ftruncate(int fd, off_t length)
 {
     static const auto real = next<int (*)(int, off_t)>("ftruncate");
@@ -106,11 +135,28 @@ int ftruncate(int fd, off_t length)
 int ftruncate64(int fd, off64_t length)
 {
     static const auto real = next<int (*)(int, off64_t)>("ftruncate64");
-    if (std::getenv("NMEACLOCK_SHIM_TRUNCATE_FAILS") != nullptr && isTable(fd)) {
-        errno = EIO;
-        return -1;
+    return failingTruncate(fd, length, real);
+}
+
+int flock(int fd, int operation)
+{
+    static const auto real = next<int (*)(int, int)>("flock");
+    static bool first = true;
+    if (first) {
+        first = false;
+        const char* const renames = std::getenv("NMEACLOCK_SHIM_FLOCK_RENAMES");
+        const char* const colon = renames == nullptr ? nullptr : std::strchr(renames, ':');
+        if (colon != nullptr) {
+            char from[PATH_MAX];
+            std::snprintf(from, sizeof from, "%.*s", static_cast<int>(colon - renames), renames);
+            static const auto realRename = next<int (*)(const char*, const char*)>("rename");
+            (void)realRename(from, colon + 1);
+        }
+        if (const int signal = failureSet("NMEACLOCK_SHIM_FLOCK_RAISES"); signal != 0) {
+            (void)::raise(signal);
+        }
     }
-    return real(fd, length);
+    return real(fd, operation);
 }
 
 // The folder of the table replaced while the run places its table: once.
@@ -149,6 +195,10 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     moveFolderOnce(from);
+    if (const int failure = failureSet("NMEACLOCK_SHIM_RENAMEAT2_FAILS"); failure != 0) {
+        errno = failure;
+        return -1;
+    }
     return real(fromFolder, from, toFolder, to, flags);
 }
 
@@ -156,6 +206,10 @@ int link(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("link");
     moveFolderOnce(from);
+    if (const int failure = failureSet("NMEACLOCK_SHIM_LINK_FAILS"); failure != 0) {
+        errno = failure;
+        return -1;
+    }
     return real(from, to);
 }
 
@@ -163,6 +217,10 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     moveFolderOnce(from);
+    if (const int failure = failureSet("NMEACLOCK_SHIM_LINK_FAILS"); failure != 0) {
+        errno = failure;
+        return -1;
+    }
     return real(fromFolder, from, toFolder, to, flags);
 }
 

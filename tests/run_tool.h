@@ -22,6 +22,16 @@
 #include <unistd.h>
 #include <vector>
 
+// Built with AddressSanitizer (GCC says so one way, Clang another): its
+// runtime does not suit some tests.
+#if defined(__SANITIZE_ADDRESS__)
+#define NMEACLOCK_TEST_ASAN
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NMEACLOCK_TEST_ASAN
+#endif
+#endif
+
 // Where the built nmeaclock's standard output goes.
 enum class StdoutMode {
     Captured,     // read to the end
@@ -91,19 +101,26 @@ inline void becomeUnprivileged()
 
 // The unprivileged user may not reach the build (a clone in /root or in a
 // mode-0700 folder): it runs a copy in a folder of its own that anyone may
-// enter, removed when the tests end.
+// enter, removed when the tests end. An emulated tool is copied with a script
+// beside it that runs the copy under the emulator.
 struct ToolCopy {
     ToolCopy() : folder(makeTemporaryFolder("nmeaclock-tool"))
     {
+        using std::filesystem::perms;
+        const perms everyoneRuns = perms::owner_all | perms::group_read | perms::group_exec | perms::others_read |
+                                   perms::others_exec;
+        std::filesystem::permissions(folder, everyoneRuns);
+#ifdef NMEACLOCK_TOOL_EMULATED
+        const std::string binary = (folder / "nmeaclock-foreign").string();
+        std::filesystem::copy_file(NMEACLOCK_FOREIGN_BINARY, binary);
+        std::filesystem::permissions(binary, everyoneRuns);
+        program = (folder / "nmeaclock").string();
+        writeFile(program, "#!/bin/sh\nexec " NMEACLOCK_TOOL_EMULATED " " + binary + " \"$@\"\n");
+#else
         program = (folder / "nmeaclock").string();
         std::filesystem::copy_file(NMEACLOCK_BINARY, program);
-        std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                 std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                                 std::filesystem::perms::others_exec);
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                  std::filesystem::perms::group_exec |
-                                                  std::filesystem::perms::others_read |
-                                                  std::filesystem::perms::others_exec);
+#endif
+        std::filesystem::permissions(program, everyoneRuns);
     }
     ~ToolCopy()
     {
@@ -117,16 +134,14 @@ struct ToolCopy {
     std::string program;
 };
 
-// The program an unprivileged run starts. An emulated tool is a script that
-// names the build's binary: it runs as it is.
+// The program a run starts: the build's own, or for an unprivileged run as
+// root a copy that user can reach.
 inline std::string programFor(const RunOptions& options)
 {
-#ifndef NMEACLOCK_TOOL_EMULATED
     if (options.unprivileged && ::geteuid() == 0) {
         static const ToolCopy copy;
         return copy.program;
     }
-#endif
     return NMEACLOCK_BINARY;
 }
 
@@ -373,4 +388,14 @@ inline Terminal openTerminal()
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
     ::tcsetattr(terminal.device, TCSANOW, &settings);
     return terminal;
+}
+
+// Options that preload the fault shim (fault_shim.cpp) with `settings`.
+inline RunOptions withShim(std::vector<std::string> settings)
+{
+    settings.push_back("LD_PRELOAD=" NMEACLOCK_FAULT_SHIM);
+    // The sanitizers' runtime wants to be loaded first; the shim only wraps
+    // a few calls.
+    settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    return {.environment = settings};
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -25,6 +26,19 @@ protected:
     TempDir dir;
 };
 
+// Waits (at most 10 s) until process `pid` has ended, leaving it to be reaped.
+bool waitUntilEnded(pid_t pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        siginfo_t info {};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 // The length of `text` made of whole rows from its start, then any prefix
 // of a row: what is left over is a part row.
 std::size_t wholeRowsLength(const std::string& text)
@@ -38,8 +52,22 @@ std::size_t wholeRowsLength(const std::string& text)
 
 std::string signalName(int signal)
 {
-    const char* const name = ::sigabbrev_np(signal);
-    return name != nullptr ? name : std::to_string(signal);
+    return std::to_string(signal) + " (" + ::strsignal(signal) + ")";
+}
+
+// Every signal whose default ends the process and that comes from outside
+// it, but those the tool ignores (PIPE, XFSZ): each must be caught.
+std::vector<int> endingSignals()
+{
+    std::vector<int> signals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,
+                                SIGUSR2,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
+#ifdef SIGPWR
+    signals.push_back(SIGPWR);
+#endif
+#ifdef SIGSTKFLT
+    signals.push_back(SIGSTKFLT);
+#endif
+    return signals;
 }
 
 // A signal lands anywhere, also inside a write of 256 KiB, which the kernel
@@ -48,9 +76,10 @@ std::string signalName(int signal)
 TEST_F(Signals, EveryCatchableEndingSignalLeavesWholeRows)
 {
     std::vector<std::pair<int, int>> signalRuns = {{SIGALRM, 30}, {SIGUSR1, 30}};
-    for (const int signal : {SIGQUIT, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO, SIGPWR, SIGSTKFLT, SIGINT, SIGTERM,
-                             SIGHUP}) {
-        signalRuns.emplace_back(signal, 4);
+    for (const int signal : endingSignals()) {
+        if (signal != SIGALRM && signal != SIGUSR1) {
+            signalRuns.emplace_back(signal, 4);
+        }
     }
 #ifndef NMEACLOCK_TOOL_EMULATED // qemu-user keeps some real-time signals for itself
     for (const int signal : {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX}) {
@@ -80,7 +109,8 @@ TEST_F(Signals, EveryCatchableEndingSignalLeavesWholeRows)
 }
 
 // SIGKILL cannot be caught: a write it cuts short leaves at most one part
-// row, at the table's end, and no file beside the table.
+// row, at the table's end. A kill between the passing file's making and its
+// rename leaves that file beside the table (the log, the table and it).
 TEST_F(Signals, KillLeavesAtMostOnePartRowAtTheEnd)
 {
     std::mt19937 random(9);
@@ -110,6 +140,9 @@ TEST_F(Signals, EchoToAStalledReaderEndsWithAWholeRow)
         std::string out = readOutput(tool, takenFirst[i]);
         std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the pipe fills, the tool waits
         ::kill(tool.pid, signal);
+        // Still stalled until the tool has ended: what it wrote is all it
+        // will write, and must end with a row.
+        EXPECT_TRUE(waitUntilEnded(tool.pid)) << signalName(signal);
         out += readOutput(tool);
         EXPECT_EQ(finishTool(tool), 128 + signal) << signalName(signal);
         EXPECT_EQ(wholeRowsLength(out), out.size()) << signalName(signal) << ": " << out.size() << " bytes";
@@ -117,6 +150,43 @@ TEST_F(Signals, EchoToAStalledReaderEndsWithAWholeRow)
         EXPECT_EQ(wholeRowsLength(table), table.size()) << signalName(signal);
         EXPECT_GE(table.size(), out.size()) << signalName(signal);
     }
+}
+
+// Every ending signal is caught (read from the kernel's own list, in
+// /proc), once the tool has started converting; PIPE and XFSZ are ignored.
+TEST_F(Signals, EveryEndingSignalIsCaught)
+{
+#ifdef NMEACLOCK_TOOL_EMULATED
+    GTEST_SKIP() << "the emulator's own signal handling shows in /proc";
+#else
+    ASSERT_EQ(::mkfifo(dir.file("fifo.log").c_str(), 0600), 0);
+    const int writer = ::open(dir.file("fifo.log").c_str(), O_RDWR | O_CLOEXEC); // the tool's open need not wait
+    ASSERT_GE(writer, 0);
+    ToolProcess tool = startTool(dir.path.string(), {"fifo.log"});
+    ASSERT_EQ(::write(writer, "\n", 1), 1);
+    EXPECT_EQ(readOutput(tool, kRow.size()), kRow); // converting: the handlers are in place
+    const std::string status = readFile("/proc/" + std::to_string(tool.pid) + "/status");
+    const auto mask = [&](const std::string& field) {
+        const std::size_t at = status.find("\n" + field + ":\t");
+        return at == std::string::npos ? 0ULL : std::stoull(status.substr(at + field.size() + 3), nullptr, 16);
+    };
+    const unsigned long long caught = mask("SigCgt");
+    const unsigned long long ignored = mask("SigIgn");
+    const auto bit = [](int signal) { return 1ULL << (signal - 1); };
+    std::vector<int> expected = endingSignals();
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+        expected.push_back(signal);
+    }
+    for (const int signal : expected) {
+        EXPECT_NE(caught & bit(signal), 0U) << signalName(signal) << " is not caught";
+    }
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        EXPECT_NE(ignored & bit(signal), 0U) << signalName(signal) << " is not ignored";
+    }
+    ::close(writer);
+    EXPECT_EQ(readOutput(tool), "End Of NMEA File reached");
+    EXPECT_EQ(finishTool(tool), 1);
+#endif
 }
 
 // Standard output a regular file (`> out.txt`): a stop leaves no message in it.
@@ -185,6 +255,32 @@ TEST(StopSignals, InterruptAWaitingRead)
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signalName(signal) << ": " << status;
     }
     EXPECT_GE(checked, 13);
+}
+
+// A handler already in place when the stop signals are caught (a
+// profiler's SIGPROF) is kept; so is an ignored signal.
+TEST(StopSignals, KeepHandlersAlreadyThere)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct sigaction own {};
+        own.sa_handler = [](int) {};
+        ::sigaction(SIGPROF, &own, nullptr);
+        ::signal(SIGUSR2, SIG_IGN);
+        catchStopSignals();
+        struct sigaction profiling {};
+        struct sigaction user {};
+        struct sigaction terminate {};
+        ::sigaction(SIGPROF, nullptr, &profiling);
+        ::sigaction(SIGUSR2, nullptr, &user);
+        ::sigaction(SIGTERM, nullptr, &terminate);
+        const bool kept = profiling.sa_handler == own.sa_handler && user.sa_handler == SIG_IGN &&
+                          terminate.sa_handler != SIG_DFL;
+        ::_exit(kept ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 } // namespace

@@ -16,15 +16,28 @@ inline std::filesystem::path makeTemporaryFolder(const std::string& prefix)
     return pattern;
 }
 
+// Lets the owner empty FOLDER and every folder in it again, whatever modes a
+// test left them with (a 0555 folder cannot be emptied, even by its owner).
+inline void openForRemoval(const std::filesystem::path& folder)
+{
+    std::error_code ignored;
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                 ignored);
+    for (std::filesystem::directory_iterator entry(folder, ignored), end; entry != end; entry.increment(ignored)) {
+        if (entry->is_directory(ignored) && !entry->is_symlink(ignored)) {
+            openForRemoval(entry->path());
+        }
+    }
+}
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the test ends.
 struct TempDir {
     TempDir() : path(makeTemporaryFolder("nmeaclock-test")) {}
     ~TempDir()
     {
+        openForRemoval(path);
         std::error_code ignored;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
         std::filesystem::remove_all(path, ignored);
     }
     TempDir(const TempDir&) = delete;

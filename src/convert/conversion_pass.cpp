@@ -6,9 +6,12 @@
 #include "io/block_source.h"
 #include "io/line_reader.h"
 #include "io/output_sink.h"
+#include "io/stop_signals.h"
 #include "io/table_file.h"
 #include "io/table_name.h"
 
+#include <climits>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,11 +20,6 @@
 namespace {
 
 int firstPass = 1;
-
-void writeToStdout(std::string_view text)
-{
-    writeAll(STDOUT_FILENO, text);
-}
 
 [[gnu::always_inline]] inline ConversionEnd convertLines(LineReader& log, OutputSink& table)
 {
@@ -52,13 +50,13 @@ void writeToStdout(std::string_view text)
     return log.failed ? ConversionEnd::ReadFailed : ConversionEnd::EndOfLog;
 }
 
-int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdoutIsLog, bool& stdoutIsTable)
+int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdoutIsLog)
 {
     const TableName table = tableNameFor(inputName);
     // Standard output that is the table (`> TABLE`), or the table another
     // run holds (`>> TABLE`), gets neither the echo nor a message: the file
     // it names must hold exactly a table.
-    stdoutIsTable = isFileNamed(STDOUT_FILENO, table.path);
+    const bool stdoutIsTable = isFileNamed(STDOUT_FILENO, table.path);
     // Everything else the pass needs, before the table is touched: only a
     // start without enough memory throws (std::bad_alloc), and the table is
     // then still as it was.
@@ -68,8 +66,10 @@ int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdo
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
         if (streams.output < 0) {
-            if (!stdoutIsLog && !stdoutIsTable) {
-                writeToStdout(errorMessage("creating", table.path));
+            // A stop signal before the table took its name: the process
+            // ends by it, the old table as it was.
+            if (!stdoutIsLog && !stdoutIsTable && stopSignal() == 0) {
+                writeErrorMessage(writeToStdout, "creating", {table.path});
             }
             return 1;
         }
@@ -140,26 +140,39 @@ ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd)
     }
 }
 
+void writeToStdout(std::string_view text)
+{
+    writeAll(STDOUT_FILENO, text);
+}
+
 int runConversionPass(ConversionStreams streams, const char* inputName)
 {
     // Standard output that is the log itself (`>> LOG`, `1<> LOG`) would feed
     // the conversion its own output, or overwrite the log: it gets nothing. A
     // terminal cannot feed back, so it gets the echo even if it is the log.
     const bool stdoutIsLog = sameFile(STDOUT_FILENO, streams.input) && ::isatty(STDOUT_FILENO) == 0;
-    bool stdoutIsTable = false;
     try {
-        return convertIntoTable(streams, inputName, stdoutIsLog, stdoutIsTable);
+        return convertIntoTable(streams, inputName, stdoutIsLog);
     } catch (const std::bad_alloc&) {
         // Not enough memory to start: the table is not touched yet.
-        reportNoMemory(inputName, stdoutIsLog || stdoutIsTable);
+        reportNoMemory(inputName, streams.input);
         return 1;
     }
 }
 
-void reportNoMemory(const char* inputName, bool quiet)
+void reportNoMemory(const char* inputName, int logFd)
 {
     const TableNamePieces name = tableNamePiecesFor(inputName);
-    if (!quiet) {
+    const bool stdoutIsLog = sameFile(STDOUT_FILENO, logFd) && ::isatty(STDOUT_FILENO) == 0;
+    // The table's path put together on the stack: there is no memory.
+    char tablePath[PATH_MAX];
+    const int length = std::snprintf(tablePath, sizeof tablePath, "%.*s%.*s%.*s",
+                                     static_cast<int>(name.directory.size()), name.directory.data(),
+                                     static_cast<int>(name.base.size()), name.base.data(),
+                                     static_cast<int>(kTableSuffix.size()), kTableSuffix.data());
+    const bool stdoutIsTable = name.hasBase && length > 0 && static_cast<std::size_t>(length) < sizeof tablePath &&
+                               isFileNamed(STDOUT_FILENO, tablePath);
+    if (!stdoutIsLog && !stdoutIsTable) {
         writeErrorMessage(writeToStdout, "creating", {name.directory, name.base, kTableSuffix});
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 class BlockSource;
 
 // The open log and, once the pass has created it, the table.
@@ -28,6 +30,9 @@ ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd);
 // of the log, at a failure or at a stop signal.
 int runConversionPass(ConversionStreams streams, const char* inputName);
 
-// The message of a run that has not the memory to start, unless `quiet`
-// (standard output is the log or the table).
-void reportNoMemory(const char* inputName, bool quiet);
+// Writes `text` to standard output, as every message goes (see writeAll).
+void writeToStdout(std::string_view text);
+
+// The message of a run that has not the memory to start, unless standard
+// output is the log (open as `logFd`) or the table. Takes no memory.
+void reportNoMemory(const char* inputName, int logFd);

@@ -2,21 +2,15 @@
 
 #include <cstring>
 #include <initializer_list>
-#include <string>
 #include <string_view>
 
 // Texts on standard output. None ends in a line break but the usage line:
 // scripts match these exactly.
 inline constexpr std::string_view kEndOfLogMessage = "End Of NMEA File reached";
 
-// "Error <action> <path> .....", as in "Error opening run.txt .....".
-inline std::string errorMessage(std::string_view action, std::string_view path)
-{
-    return std::string("Error ").append(action).append(" ").append(path).append(" .....");
-}
-
-// The same message put together without taking memory, for when there is
-// none: the path comes in the pieces it is made of. `write` takes one
+// "Error <action> <path> .....", as in "Error opening run.txt .....", put
+// together without taking memory (it is also the message of a run that has
+// none): the path comes in the pieces it is made of. `write` takes one
 // std::string_view and gets the message whole when it fits in the stack
 // buffer, else in pieces.
 template <typename Write>

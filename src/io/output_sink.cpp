@@ -139,8 +139,9 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 
 // A part row that cannot be cut off (a full copy-on-write file system
 // refuses the truncation too) is overwritten in place with blanks and a line
-// feed: that takes no new room on most file systems, and readers of tables
-// skip a blank line, where they would read a cut number as a whole one.
+// feed: readers of tables skip a blank line, where they would read a cut
+// number as a whole one. Such a file system may refuse the overwrite as
+// well, for want of room for the new blocks: the part row then stays.
 void blankPartRow(int fd, std::uint64_t start, std::size_t size)
 {
     char blanks[256];

@@ -9,7 +9,8 @@
 // first failure and then drops whatever it is given. A refused write (full
 // disk, size limit) is cut back to the last whole row it wrote. Each block
 // can also be echoed, as far as it went out, to a second file descriptor whose
-// failures are ignored; that echo gives up when a stop signal comes.
+// failures are ignored; after a stop signal that echo gives up at the end of
+// a row.
 struct OutputSink {
     static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
 
@@ -35,7 +36,8 @@ void commitBytes(OutputSink& sink, std::size_t size);
 
 // Writes all of `bytes`, through short writes and interruptions, waiting
 // while the descriptor would block (a non-blocking pipe whose reader is
-// slow). Gives up when a stop signal has come and the write would wait.
+// slow). Gives up when a stop signal has come and the write would wait,
+// at the end of a row.
 bool writeAll(int fd, std::string_view bytes);
 
 // Writes out everything buffered. False if this or any earlier write to

@@ -54,8 +54,10 @@ void catchStopSignals()
     action.sa_flags = 0; // no SA_RESTART: a waiting read or write returns
     for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction previous {};
+        // Only where the default would end the process: an ignored signal
+        // stays ignored, and a handler already there (a profiler's) is kept.
         if (::sigismember(&action.sa_mask, signal) == 1 && ::sigaction(signal, nullptr, &previous) == 0 &&
-            previous.sa_handler != SIG_IGN) {
+            (previous.sa_flags & SA_SIGINFO) == 0 && previous.sa_handler == SIG_DFL) {
             ::sigaction(signal, &action, nullptr);
         }
     }

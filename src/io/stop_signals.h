@@ -12,8 +12,9 @@
 // The stop signals, as a set.
 sigset_t stopSignalSet();
 
-// Catches them, except those ignored when the process started (as nohup
-// arranges): they stay ignored. Interrupts blocking calls (no restart), so
+// Catches them where their default action holds: those ignored when the
+// process started (as nohup arranges) stay ignored, and a handler already
+// there stays. Interrupts blocking calls (no restart), so
 // that a read that waits for a pipe ends at once.
 void catchStopSignals();
 

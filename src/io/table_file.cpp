@@ -1,5 +1,7 @@
 #include "io/table_file.h"
 
+#include "io/stop_signals.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -146,7 +148,7 @@ bool placeWhereNone(int folderFd, const std::string& passingName, const std::str
     if (::renameat2(folderFd, passingName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
-    if (errno != EINVAL && errno != ENOSYS) {
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         return false;
     }
 #endif
@@ -156,31 +158,46 @@ bool placeWhereNone(int folderFd, const std::string& passingName, const std::str
     }
     // A file system without hard links: a plain rename, which a run that
     // makes the same table at this very moment could meet.
-    if (errno == EPERM || errno == EOPNOTSUPP) {
+    if (errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS) {
         return ::renameat(folderFd, passingName.c_str(), folderFd, name.c_str()) == 0;
     }
     return false;
 }
 
+// A descriptor closed when it goes out of scope, however that happens.
+struct HeldFile {
+    int fd = -1;
+    HeldFile() = default;
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    ~HeldFile() { release(); }
+    void release()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+};
+
 // Everything happens in the folder as opened here: one that is renamed or
 // replaced during the run still gets the table and loses its passing file.
 int createTableFileIn(int folderFd, const std::string& name, int logFd)
 {
-    int heldFd = -1;
+    HeldFile held;
     // An early look, so that a refusal makes no passing file at all.
-    if (isAmongDevices(folderFd) || holdExisting(folderFd, name, logFd, heldFd) == Existing::Refused) {
-        if (heldFd >= 0) {
-            ::close(heldFd);
-        }
+    if (isAmongDevices(folderFd) || holdExisting(folderFd, name, logFd, held.fd) == Existing::Refused) {
         return -1;
     }
     std::string passingName;
     const int fd = createPassingFile(folderFd, name, passingName);
     bool placed = false;
     if (fd >= 0 && lockForWriting(fd)) {
-        for (int attempt = 0; attempt < 10 && !placed; ++attempt) {
-            if (heldFd < 0) {
-                const Existing existing = holdExisting(folderFd, name, logFd, heldFd);
+        // A stop signal before the table takes the name leaves the old
+        // table as it was: no rows would replace it.
+        for (int attempt = 0; attempt < 10 && !placed && stopSignal() == 0; ++attempt) {
+            if (held.fd < 0) {
+                const Existing existing = holdExisting(folderFd, name, logFd, held.fd);
                 if (existing == Existing::Refused) {
                     break;
                 }
@@ -193,15 +210,11 @@ int createTableFileIn(int folderFd, const std::string& name, int logFd)
                 }
             }
             placed = ::renameat(folderFd, passingName.c_str(), folderFd, name.c_str()) == 0;
-            ::close(heldFd);
-            heldFd = -1;
+            held.release();
             if (!placed) {
                 break;
             }
         }
-    }
-    if (heldFd >= 0) {
-        ::close(heldFd);
     }
     if (!placed && fd >= 0) {
         ::unlinkat(folderFd, passingName.c_str(), 0);
@@ -220,11 +233,11 @@ bool sameFile(int fd, int otherFd)
     return ::fstat(fd, &status) == 0 && ::fstat(otherFd, &otherStatus) == 0 && sameFile(status, otherStatus);
 }
 
-bool isFileNamed(int fd, const std::string& path)
+bool isFileNamed(int fd, const char* path)
 {
     struct stat status {};
     struct stat named {};
-    return ::fstat(fd, &status) == 0 && ::lstat(path.c_str(), &named) == 0 && sameFile(status, named);
+    return ::fstat(fd, &status) == 0 && ::lstat(path, &named) == 0 && sameFile(status, named);
 }
 
 int createTableFile(const std::string& path, int logFd)

@@ -17,4 +17,8 @@ int createTableFile(const std::string& path, int logFd);
 bool sameFile(int fd, int otherFd);
 
 // Whether `fd` is the file that `path` names itself, not through a link.
-bool isFileNamed(int fd, const std::string& path);
+bool isFileNamed(int fd, const char* path);
+inline bool isFileNamed(int fd, const std::string& path)
+{
+    return isFileNamed(fd, path.c_str());
+}

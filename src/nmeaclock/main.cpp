@@ -50,11 +50,6 @@ int openLog(const char* path)
     return fd;
 }
 
-void writeToStdout(std::string_view text)
-{
-    writeAll(STDOUT_FILENO, text);
-}
-
 // A C++ runtime that has no memory left even for the exception that says
 // so ends the process. This reserve is given back at the first allocation
 // that fails, so that its std::bad_alloc can be thrown and reported.
@@ -93,7 +88,7 @@ int main(int argc, char* argv[])
     }
     memoryReserve = std::malloc(kMemoryReserve);
     if (memoryReserve == nullptr) {
-        reportNoMemory(logPath, false);
+        reportNoMemory(logPath, streams.input);
         return 1;
     }
     std::set_new_handler(releaseMemoryReserve);

@@ -1,0 +1,111 @@
+// How the new table takes its name, under faults a test can only arrange
+// with the fault shim: the name changing hands between the lock and the
+// check, file systems without RENAME_NOREPLACE or hard links, and a stop
+// signal before the table has its name.
+#include "run_tool.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <filesystem>
+#include <set>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef NMEACLOCK_TOOL_EMULATED // the shim is preloaded into a native tool only
+const std::string kEnd = "End Of NMEA File reached";
+const std::string kLogLine = "1,$GPZDA,000001\n";
+const std::string kRow = "       1.000        1.000\n";
+
+class TablePlacement : public ::testing::Test {
+protected:
+    void SetUp() override { writeFile(dir.file("t.log"), kLogLine); }
+
+    RunResult run(const std::vector<std::string>& settings)
+    {
+        return runTool(dir.path.string(), {"t.log"}, withShim(settings));
+    }
+
+    std::set<std::string> names() const
+    {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(dir.path)) {
+            found.insert(entry.path().filename().string());
+        }
+        return found;
+    }
+
+    TempDir dir;
+};
+
+// Another file takes the table's name after the run opened the old table
+// and before it locked it: the lock holds a file the name no longer leads
+// to, and the run must not replace the newcomer.
+TEST_F(TablePlacement, TableReplacedBeforeItsLockIsRefused)
+{
+    writeFile(dir.file("t.zdapc"), "old\n");
+    writeFile(dir.file("newcomer"), "newcomer\n");
+    const RunResult result = run({"NMEACLOCK_SHIM_FLOCK_RENAMES=" + dir.file("newcomer") + ":" + dir.file("t.zdapc")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "Error creating t.zdapc .....");
+    EXPECT_EQ(readFile(dir.file("t.zdapc")), "newcomer\n");
+    EXPECT_EQ(names(), (std::set<std::string>{"t.log", "t.zdapc"}));
+}
+
+// Without RENAME_NOREPLACE the table takes a free name by a hard link; without
+// hard links too, by a plain rename. Either way: the table, and no passing
+// file left.
+TEST_F(TablePlacement, NewTableWithoutRenameNoReplaceOrHardLinks)
+{
+    const std::vector<std::vector<std::string>> fileSystems = {
+        {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL)},
+        {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(ENOSYS)},
+        {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(ENOTSUP)},
+        {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL), "NMEACLOCK_SHIM_LINK_FAILS=" + std::to_string(EPERM)},
+        {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL),
+         "NMEACLOCK_SHIM_LINK_FAILS=" + std::to_string(EOPNOTSUPP)},
+    };
+    for (const auto& settings : fileSystems) {
+        const std::string label = ::testing::PrintToString(settings);
+        fs::remove(dir.file("t.zdapc"));
+        const RunResult result = run(settings);
+        EXPECT_EQ(result.status, 1) << label;
+        EXPECT_EQ(result.out, kRow + kEnd) << label;
+        EXPECT_EQ(readFile(dir.file("t.zdapc")), kRow) << label;
+        EXPECT_EQ(names(), (std::set<std::string>{"t.log", "t.zdapc"})) << label;
+    }
+    // A failure that says nothing of the file system is not taken for one.
+    fs::remove(dir.file("t.zdapc"));
+    const RunResult refused = run({"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EIO)});
+    EXPECT_EQ(refused.out, "Error creating t.zdapc .....");
+    EXPECT_EQ(names(), (std::set<std::string>{"t.log"}));
+}
+
+// A stop signal before the table takes its name: no rows would replace the
+// old table, which stays as it was; the process ends by the signal.
+TEST_F(TablePlacement, StopSignalBeforeTheTableHasItsNameChangesNothing)
+{
+    for (const bool tableExists : {true, false}) {
+        fs::remove(dir.file("t.zdapc"));
+        if (tableExists) {
+            writeFile(dir.file("t.zdapc"), "old\n");
+        }
+        const RunResult result = run({"NMEACLOCK_SHIM_FLOCK_RAISES=" + std::to_string(SIGTERM)});
+        EXPECT_EQ(result.status, 128 + SIGTERM) << tableExists;
+        EXPECT_EQ(result.out, "") << tableExists;
+        if (tableExists) {
+            EXPECT_EQ(readFile(dir.file("t.zdapc")), "old\n");
+            EXPECT_EQ(names(), (std::set<std::string>{"t.log", "t.zdapc"}));
+        } else {
+            EXPECT_EQ(names(), (std::set<std::string>{"t.log"}));
+        }
+    }
+}
+#endif
+
+} // namespace
