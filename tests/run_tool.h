@@ -53,6 +53,8 @@ struct RunOptions {
     std::chrono::milliseconds deadline{60000};
     int fileCreationMask = -1; // the umask the tool starts with; -1 the test's own
     std::vector<std::string> environment{}; // "NAME=value", added to the test's own
+    std::string program{}; // another built program to run; empty: nmeaclock
+    bool mayWriteErrors = false; // standard error is the result's, not checked empty
 };
 
 struct ToolProcess {
@@ -66,10 +68,12 @@ struct ToolProcess {
     LaterSignal laterSignal{};
     std::size_t outputSeen = 0;
     long peakMemoryKiB = 0; // the tool's peak resident memory, once finished
+    bool mayWriteErrors = false;
 };
 
 struct RunResult {
     std::string out;
+    std::string err; // with RunOptions::mayWriteErrors
     int status = -1; // exit status, or 128 + signal
     long peakMemoryKiB = 0;
 };
@@ -124,6 +128,9 @@ struct ToolCopy {
 // names the build's binary: it runs as it is.
 inline std::string programFor(const RunOptions& options)
 {
+    if (!options.program.empty()) {
+        return options.program;
+    }
 #ifndef NMEACLOCK_TOOL_EMULATED
     if (options.unprivileged && ::geteuid() == 0) {
         static const ToolCopy copy;
@@ -262,7 +269,8 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     const auto now = std::chrono::steady_clock::now();
-    ToolProcess tool{child, outPipe[0], errPipe[0], {}, "nmeaclock", now + options.deadline, now, options.laterSignal};
+    ToolProcess tool{child, outPipe[0], errPipe[0], {}, std::filesystem::path(program).filename().string(), now + options.deadline, now, options.laterSignal};
+    tool.mayWriteErrors = options.mayWriteErrors;
     for (const std::string& arg : args) {
         tool.command.append(" ").append(arg, 0, 80);
     }
@@ -323,7 +331,9 @@ inline int finishTool(ToolProcess& tool)
     tool.peakMemoryKiB = usage.ru_maxrss;
     run_tool_detail::drainStderr(tool);
     ::close(tool.err);
-    EXPECT_EQ(tool.errText, "") << tool.command << ": wrote to standard error";
+    if (!tool.mayWriteErrors) {
+        EXPECT_EQ(tool.errText, "") << tool.command << ": wrote to standard error";
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -345,6 +355,7 @@ inline RunResult runTool(const std::string& folder, const std::vector<std::strin
         result.out = readOutput(tool);
     }
     result.status = finishTool(tool);
+    result.err = tool.errText;
     result.peakMemoryKiB = tool.peakMemoryKiB;
     return result;
 }

@@ -60,6 +60,7 @@ bool readMore(LineReader& r)
         }
         if (errno != EINTR && errno != EAGAIN) {
             r.failed = true;
+            r.readError = errno;
             r.atEnd = true;
             return false;
         }
@@ -78,6 +79,7 @@ bool takePrefetchedBlock(LineReader& r)
     r.end = block.size;
     r.atEnd = block.outcome != BlockPrefetcher::Outcome::Bytes;
     r.failed = block.outcome == BlockPrefetcher::Outcome::Failed;
+    r.readError = block.error;
     return !r.atEnd;
 }
 

@@ -140,18 +140,21 @@ int main(int argc, char* argv[])
     }
     try {
         LogSurvey survey;
-        bool failed = false;
+        std::string unread; // why the log could not be read to its end
         {
             LogLines lines(fd);
             std::string_view line;
             while (nextLogLine(lines, line)) {
                 surveyLine(survey, line);
             }
-            failed = readFailed(lines) || readStopped(lines);
+            if (readFailed(lines)) {
+                unread = std::strerror(readError(lines));
+            } else if (readStopped(lines)) {
+                unread = "stopped by a signal";
+            }
         }
-        const int readErrno = errno;
-        if (failed) {
-            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
+        if (!unread.empty()) {
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), unread.c_str());
             return 1;
         }
         const Report report = analyseSurvey(survey);
