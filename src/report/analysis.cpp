@@ -4,6 +4,8 @@
 #include "report/log_survey.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 Report analyseSurvey(LogSurvey& survey)
 {
@@ -54,15 +56,23 @@ Report analyseSurvey(LogSurvey& survey)
     }
     const ClockFit& fit = report.clock;
     if (fit.valid) {
-        for (std::size_t i = 0; i < table.epochs.size(); ++i) {
-            const double at = table.epochs[i].leading - fit.originPc;
-            const std::size_t segment = fit.segmentOf[i];
-            if (report.stretches.size() <= segment) {
-                report.stretches.push_back(Report::FitStretch{at, at, fit.interceptMs[segment]});
-            }
-            report.stretches[segment].fromPc = std::min(report.stretches[segment].fromPc, at);
-            report.stretches[segment].toPc = std::max(report.stretches[segment].toPc, at);
+        // The fit line runs over the epochs it was fitted through; a
+        // stretch with none kept has no line.
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        std::vector<Report::FitStretch> bySegment;
+        for (const double intercept : fit.interceptMs) {
+            bySegment.push_back(Report::FitStretch{kNone, -kNone, intercept});
         }
+        for (std::size_t i = 0; i < table.epochs.size(); ++i) {
+            if (fit.kept[i]) {
+                const double at = table.epochs[i].leading - fit.originPc;
+                Report::FitStretch& stretch = bySegment[fit.segmentOf[i]];
+                stretch.fromPc = std::min(stretch.fromPc, at);
+                stretch.toPc = std::max(stretch.toPc, at);
+            }
+        }
+        std::copy_if(bySegment.begin(), bySegment.end(), std::back_inserter(report.stretches),
+                     [](const Report::FitStretch& stretch) { return stretch.fromPc <= stretch.toPc; });
     }
     return report;
 }

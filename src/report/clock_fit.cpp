@@ -84,55 +84,89 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     const std::vector<std::size_t> stepAt = findSteps(x, y);
 
     fit.segmentOf.assign(n, 0);
-    SegmentedPoints points;
     std::vector<std::size_t> bounds{0};
     bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
     bounds.push_back(n);
-    for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
-        std::vector<std::size_t> order(bounds[s + 1] - bounds[s]);
-        std::iota(order.begin(), order.end(), bounds[s]);
-        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
-        });
-        points.segmentStart.push_back(points.x.size());
-        for (const std::size_t i : order) {
-            points.x.push_back(x[i]);
-            points.y.push_back(y[i]);
-            fit.segmentOf[i] = s;
-        }
+    const std::size_t segments = bounds.size() - 1;
+    for (std::size_t s = 0; s < segments; ++s) {
+        std::fill(fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
+                  fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]), s);
     }
-    const TheilSen theilSen = theilSenSlopeFast(points, kSlopeResolution);
-    if (!theilSen.valid) {
+    // The slope and each stretch's intercept (the median of what the slope
+    // leaves there) through the epochs `use` holds.
+    const auto fitLine = [&](const std::vector<bool>& use) {
+        SegmentedPoints points;
+        std::vector<std::size_t> order;
+        for (std::size_t s = 0; s < segments; ++s) {
+            order.clear();
+            for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
+                if (use[i]) {
+                    order.push_back(i);
+                }
+            }
+            std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+                return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
+            });
+            points.segmentStart.push_back(points.x.size());
+            for (const std::size_t i : order) {
+                points.x.push_back(x[i]);
+                points.y.push_back(y[i]);
+            }
+        }
+        const TheilSen theilSen = theilSenSlopeFast(points, kSlopeResolution);
+        if (!theilSen.valid) {
+            return false;
+        }
+        fit.slope = theilSen.slope;
+        fit.interceptMs.resize(segments, 0.0);
+        std::vector<double> values;
+        for (std::size_t s = 0; s < segments; ++s) {
+            values.clear();
+            for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
+                if (use[i]) {
+                    values.push_back(y[i] - fit.slope * x[i]);
+                }
+            }
+            // A stretch whose every epoch is set aside keeps the intercept
+            // of the fit through all.
+            if (!values.empty()) {
+                fit.interceptMs[s] = quantile(values, 0.5);
+            }
+        }
+        fit.residualMs.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            fit.residualMs[i] = y[i] - (fit.interceptMs[fit.segmentOf[i]] + fit.slope * x[i]);
+        }
+        return true;
+    };
+    if (!fitLine(std::vector<bool>(n, true))) {
         return fit;
     }
-    fit.slope = theilSen.slope;
-
-    // Each stretch between steps: the median of what the slope leaves.
-    const std::size_t segments = bounds.size() - 1;
-    fit.interceptMs.assign(segments, 0.0);
-    std::vector<double> values;
-    for (std::size_t s = 0; s < segments; ++s) {
-        values.clear();
-        for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
-            values.push_back(y[i] - fit.slope * x[i]);
-        }
-        fit.interceptMs[s] = quantile(values, 0.5);
-    }
-    fit.residualMs.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        fit.residualMs[i] = y[i] - (fit.interceptMs[fit.segmentOf[i]] + fit.slope * x[i]);
-    }
-    values = fit.residualMs;
+    std::vector<double> values = fit.residualMs;
     const Quartiles all = quartiles(values);
     const double fence = kFence * std::max(all.upper - all.lower, kResolutionMs);
     fit.kept.resize(n);
-    values.clear();
     for (std::size_t i = 0; i < n; ++i) {
         fit.kept[i] = std::fabs(fit.residualMs[i] - all.median) <= fence;
+        fit.setAside += fit.kept[i] ? 0 : 1;
+    }
+    // What is set aside takes no part in the figures: the line is fitted
+    // again through the epochs kept (once; the set aside stay so).
+    if (fit.setAside > 0) {
+        const std::vector<double> firstIntercepts = fit.interceptMs;
+        const double firstSlope = fit.slope;
+        if (!fitLine(fit.kept)) {
+            fit.slope = firstSlope;
+            fit.interceptMs = firstIntercepts;
+            for (std::size_t i = 0; i < n; ++i) {
+                fit.residualMs[i] = y[i] - (fit.interceptMs[fit.segmentOf[i]] + fit.slope * x[i]);
+            }
+        }
+    }
+    values.clear();
+    for (std::size_t i = 0; i < n; ++i) {
         if (fit.kept[i]) {
             values.push_back(fit.residualMs[i]);
-        } else {
-            ++fit.setAside;
         }
     }
     const Quartiles kept = quartiles(values);

@@ -76,7 +76,10 @@ void surveyTableLine(LogSurvey& survey, std::string_view line)
     ++rows.lines;
     double leading = 0.0;
     double secondsOfDay = 0.0;
-    if (readTableLine(line, leading, secondsOfDay) && secondsOfDay >= 0.0 && secondsOfDay < kDay + 1.0) {
+    // A leading number of 0 is nmeaclock's row for a line it could not read
+    // before any it could: no clock reading.
+    if (readTableLine(line, leading, secondsOfDay) && leading != 0.0 && secondsOfDay >= 0.0 &&
+        secondsOfDay < kDay + 1.0) {
         ++rows.validTime;
         keepTimedLine(survey, leading, secondsOfDay, 0);
     }

@@ -8,6 +8,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -49,3 +54,89 @@ TEST(ReportFaults, AFailedReadGivesItsOwnReason)
 }
 
 } // namespace
+
+namespace {
+
+// The words of --figures, name to value.
+std::map<std::string, std::string> figures(const TempDir& dir, const std::string& input)
+{
+    const RunResult run = runReport(dir, {"--figures", input});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::map<std::string, std::string> words;
+    std::istringstream in(run.out);
+    std::string word;
+    while (in >> word) {
+        const std::size_t equals = word.find('=');
+        words[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    return words;
+}
+
+// A table of a PC clock 13.5 ppm fast and 50 ms late, with Gaussian jitter
+// of 2 ms, one row a second from 10:00 UTC.
+std::vector<std::string> driftingRows(int count)
+{
+    std::mt19937_64 random(19);
+    std::normal_distribution<double> jitter(0.0, 0.002);
+    std::vector<std::string> rows;
+    const double start = 1765792800.0; // 2025-12-15 10:00:00 UTC
+    for (int k = 0; k < count; ++k) {
+        const double pc = start + k + 0.050 + 13.5e-6 * k + jitter(random);
+        char row[64];
+        std::snprintf(row, sizeof row, "%12.3f %12.3f\n", pc, std::fmod(start + k, 86400.0));
+        rows.emplace_back(row);
+    }
+    return rows;
+}
+
+std::string joined(const std::vector<std::string>& rows)
+{
+    std::string text;
+    for (const std::string& row : rows) {
+        text += row;
+    }
+    return text;
+}
+
+} // namespace
+
+// nmeaclock writes two zeros for lines it could not read before any line it
+// could, and a leading number with a time of 0 for others: rows that hold
+// no clock reading. The first are left out; the others fall in one epoch at
+// midnight, which is set aside and then takes no part in the fit at all.
+TEST(ReportFaults, RowsWithoutATimeLeaveTheFiguresAlone)
+{
+    TempDir dir;
+    const std::vector<std::string> rows = driftingRows(3000);
+    writeFile(dir.file("clean.zdapc"), joined(rows));
+    std::vector<std::string> junk;
+    junk.emplace_back("       0.000        0.000\n");
+    junk.emplace_back("       0.000        0.000\n");
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        junk.push_back(rows[k]);
+        if (k % 40 == 7) {
+            junk.emplace_back("       0.000        0.000\n");
+        }
+        if (k % 300 == 150) {
+            junk.push_back(rows[k].substr(0, 12) + "        0.000\n");
+        }
+    }
+    writeFile(dir.file("junk.zdapc"), joined(junk));
+
+    const auto clean = figures(dir, "clean.zdapc");
+    const auto dirty = figures(dir, "junk.zdapc");
+    ASSERT_EQ(clean.at("set_aside"), "0");
+    EXPECT_NEAR(std::stod(clean.at("drift_ppm")), 13.5, 0.3);
+    for (const char* name : {"drift_ppm", "offset_ms", "spread_ms", "first_pc", "last_pc", "origin_pc"}) {
+        EXPECT_EQ(dirty.at(name), clean.at(name)) << name;
+    }
+    EXPECT_EQ(dirty.at("rows"), std::to_string(rows.size() + 1)); // the epoch at midnight
+    EXPECT_EQ(dirty.at("set_aside"), "1");
+
+    const RunResult json = runReport(dir, {"--json", "junk.zdapc"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const Json r = Json::parse(json.out);
+    EXPECT_EQ(r["lines"].get<std::size_t>(), junk.size());
+    EXPECT_EQ(r["timed_lines"].get<std::size_t>(), rows.size() + 10);
+    EXPECT_EQ(r["span_s"].get<double>(), static_cast<double>(rows.size() - 1));
+}
