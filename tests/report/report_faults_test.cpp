@@ -140,3 +140,31 @@ TEST(ReportFaults, RowsWithoutATimeLeaveTheFiguresAlone)
     EXPECT_EQ(r["timed_lines"].get<std::size_t>(), rows.size() + 10);
     EXPECT_EQ(r["span_s"].get<double>(), static_cast<double>(rows.size() - 1));
 }
+
+// Two runs of ten epochs some 408 years apart (past 3 x 2^32 s): Allan
+// terms exist at tau = 1, 2 and 4 s alone. A count of epochs apart of 2^31
+// or 2^32 must not wrap where size_t has 32 bits: on i686 it read past the
+// epochs (a crash), or gave a row at tau 2^32 s.
+TEST(ReportFaults, AllanDeviationOverCenturiesHasNoRowWithoutTerms)
+{
+    TempDir dir;
+    std::string table;
+    for (const double start : {1000.0, 1000.0 + 3.0 * 4294967296.0 + 86400.0 * 3}) {
+        for (int k = 0; k < 10; ++k) {
+            char row[64];
+            std::snprintf(row, sizeof row, "%12.3f %12.3f\n", start + k + 0.050 + 0.001 * (k % 3),
+                          std::fmod(start + k, 86400.0));
+            table += row;
+        }
+    }
+    writeFile(dir.file("ages.zdapc"), table);
+    const RunResult run = runReport(dir, {"--json", "ages.zdapc"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json r = Json::parse(run.out);
+    std::vector<long long> taus;
+    for (const Json& point : r["adev"]) {
+        taus.push_back(point["tau_s"].get<long long>());
+        EXPECT_GT(point["n"].get<long long>(), 0);
+    }
+    EXPECT_EQ(taus, (std::vector<long long>{1, 2, 4}));
+}
