@@ -17,7 +17,7 @@ Report analyseSurvey(LogSurvey& survey)
     EpochTable table = buildEpochs(survey);
     report.timedLines = table.timedLines;
     report.epochs = table.epochs.size();
-    report.clock = fitClock(table.epochs);
+    report.clock = fitClock(table.epochs, table.firstTimedPc);
     if (report.clock.valid) {
         bool any = false;
         for (std::size_t i = 0; i < table.epochs.size(); ++i) {

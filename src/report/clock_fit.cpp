@@ -65,7 +65,7 @@ std::int64_t epochInterval(const std::vector<Epoch>& epochs)
     return usual;
 }
 
-ClockFit fitClock(const std::vector<Epoch>& epochs)
+ClockFit fitClock(const std::vector<Epoch>& epochs, double firstTimedPc)
 {
     ClockFit fit;
     const std::size_t n = epochs.size();
@@ -176,9 +176,7 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     fit.keptLowerMs = kept.lower;
     fit.keptUpperMs = kept.upper;
 
-    // The slope is per second of the PC clock; the drift per true second.
-    const double perSecond = fit.slope / 1000.0;
-    fit.driftPpm = std::fabs(perSecond) < 0.5 ? 1e6 * perSecond / (1.0 - perSecond) : 1e6 * perSecond;
+    fit.driftPpm = 1000.0 * fit.slope;
 
     // The standard error of a straight line's slope, sigma / (sd(x) sqrt(n)),
     // with sigma from the interquartile range of a normal distribution:
@@ -198,15 +196,17 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
         fit.driftUncertaintyPpm = 1000.0 * (fit.spreadMs / 1.349) / std::sqrt(varianceX * keptCount);
     }
 
+    // The offset is the line's value at the log's first timed line, in the
+    // stretch of the first epoch kept.
     std::size_t origin = 0;
     while (origin < n && !fit.kept[origin]) {
         ++origin;
     }
     origin = origin < n ? origin : 0;
-    fit.originPc = epochs[origin].leading;
+    fit.originPc = std::isfinite(firstTimedPc) ? firstTimedPc : epochs.front().leading;
     // Intercepts from here on are at originPc.
     std::transform(fit.interceptMs.begin(), fit.interceptMs.end(), fit.interceptMs.begin(),
-                   [&](double intercept) { return intercept + fit.slope * x[origin]; });
+                   [&](double intercept) { return intercept + fit.slope * (fit.originPc - base); });
     fit.offsetMs = fit.interceptMs[fit.segmentOf[origin]];
 
     for (std::size_t s = 0; s < stepAt.size(); ++s) {

@@ -49,6 +49,11 @@ void keepTimedLine(LogSurvey& survey, double leading, double secondsOfDay, std::
         ++survey.unusableLeading;
         return;
     }
+    TagCount& count = survey.tags[tag];
+    if (count.firstTimedLine == 0) {
+        count.firstTimedLine = survey.lines;
+        count.firstTimedPc = leading;
+    }
     // Most logs hold an epoch's lines together: a run of one second is
     // capped here, any other order by the compaction.
     if (!survey.timed.empty() && place.second == survey.runSecond) {

@@ -19,6 +19,8 @@ struct TagCount {
     std::string tag;            // bytes as the parser read them, at most 24
     std::uint64_t lines = 0;
     std::uint64_t validTime = 0; // first data field a valid time
+    std::uint64_t firstTimedLine = 0; // the line number of its first valid time placed on UTC; 0 none
+    double firstTimedPc = 0.0;        // that line's leading number
 };
 
 // What one pass over the log keeps: counts for every line, and the lines

@@ -168,3 +168,34 @@ TEST(ReportFaults, AllanDeviationOverCenturiesHasNoRowWithoutTerms)
     }
     EXPECT_EQ(taus, (std::vector<long long>{1, 2, 4}));
 }
+
+// The drift is the fit's slope in ppm, and the offset the fit line's value
+// at the log's first timed line, even when that line is set aside: a PC
+// clock 1000 ppm fast (a slope of 1 ms a second), 50 ms late at the first
+// row, whose next 99 s are missing, with a first row far off the line.
+TEST(ReportFaults, DriftIsTheSlopeAndOffsetIsAtTheFirstTimedLine)
+{
+    TempDir dir;
+    constexpr double kStart = 1765792800.0; // 10:00 UTC
+    constexpr double kFast = 1e-3;
+    std::string table;
+    for (int k = 0; k < 2100; k = k == 0 ? 100 : k + 1) {
+        const double late = k == 0 ? 0.550 : 0.050 + 0.0005 * (k % 5);
+        char row[64];
+        std::snprintf(row, sizeof row, "%15.4f %12.3f\n", kStart + k * (1.0 + kFast) + late, std::fmod(kStart + k, 86400.0));
+        table += row;
+    }
+    writeFile(dir.file("fast.zdapc"), table);
+    const auto words = figures(dir, "fast.zdapc");
+    ASSERT_EQ(words.at("set_aside"), "1");
+    const double slope = std::stod(words.at("slope_ms_per_s"));
+    EXPECT_NEAR(slope, kFast / (1.0 + kFast) * 1000.0, 1e-4);
+    char drift[32];
+    std::snprintf(drift, sizeof drift, "%.3f", 1000.0 * slope);
+    EXPECT_EQ(words.at("drift_ppm"), drift);
+    char origin[32];
+    std::snprintf(origin, sizeof origin, "%.6f", kStart + 0.550);
+    EXPECT_EQ(words.at("origin_pc"), origin);
+    // 50 ms late at 10:00:00, the line through the rows kept says.
+    EXPECT_NEAR(std::stod(words.at("offset_ms")), 50.0 + 0.55 * slope + 1.0, 0.6);
+}
