@@ -2,23 +2,14 @@
 // PC timestamp, some GGA, RMC and GSV, mixed line endings and separators,
 // and the odd damaged line.
 //   generate_log LINES OUTPUT
+#include "nmea_sentence.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 namespace {
-
-std::string withChecksum(const std::string& body)
-{
-    unsigned checksum = 0;
-    for (const char c : body) {
-        checksum ^= static_cast<unsigned char>(c);
-    }
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", checksum);
-    return "$" + body + tail;
-}
 
 std::string timeOfDay(long tenths)
 {

@@ -1,5 +1,6 @@
-// Each hot path on its own: the line parser and the table formatter, fast
-// and reference, and the two together as the conversion runs them.
+// Each hot path on its own: the line parser, the table formatter and the
+// whole line converter, each beside its reference.
+#include "convert/line_conversion.h"
 #include "parse/log_line_parser.h"
 #include "format/table_format.h"
 
@@ -51,23 +52,34 @@ void formatValues(benchmark::State& state)
 BENCHMARK(formatValues<formatFixed3>)->Name("formatFixed3");
 BENCHMARK(formatValues<formatFixed3Reference>)->Name("formatFixed3Reference");
 
-// One log line to one table line, the typed digits handed from parser to
-// formatter.
-void lineToTableLine(benchmark::State& state)
+// One log line to one table line as the conversion runs it (the common
+// shape's path for most lines, the parser and the formatters for the
+// rest), and by the reference alone.
+struct ConvertLine {
+    ConversionState state;
+    std::size_t operator()(std::string_view line, char* row) { return convertLine(line, state, row); }
+};
+
+struct ConvertLineReference {
+    SentenceFields fields;
+    std::size_t operator()(std::string_view line, char* row) { return convertLineReference(line, fields, row); }
+};
+
+template <typename Converter>
+void convertLines(benchmark::State& state)
 {
     const auto& lines = typicalLines();
-    SentenceFields fields;
-    TypedLine typed;
-    char text[kMaxTableLineLength];
+    Converter convert;
+    char row[kMaxTableLineLength];
     std::size_t i = 0;
     for (auto _ : state) {
-        parseLogLine(lines[i++ % lines.size()], fields, typed);
-        benchmark::DoNotOptimize(formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, text));
+        benchmark::DoNotOptimize(convert(lines[i++ % lines.size()], row));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(lineToTableLine);
+BENCHMARK(convertLines<ConvertLine>)->Name("convertLine");
+BENCHMARK(convertLines<ConvertLineReference>)->Name("convertLineReference");
 
 } // namespace
 

@@ -21,7 +21,15 @@ if ((${#missing[@]} > 0)); then
     exit 1
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNMEACLOCK_BENCH=ON -DNMEACLOCK_TESTS=OFF >/dev/null
+# An existing Release build (BUILD=build) gains the benchmarks and keeps the
+# rest of its configuration.
+if [[ -f $build/CMakeCache.txt ]]; then
+    grep -q '^CMAKE_BUILD_TYPE:STRING=Release$' "$build/CMakeCache.txt" ||
+        { echo "bench/run.sh: $build is not a Release build" >&2; exit 1; }
+    cmake -S "$root" -B "$build" -DNMEACLOCK_BENCH=ON >/dev/null
+else
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNMEACLOCK_BENCH=ON -DNMEACLOCK_TESTS=OFF >/dev/null
+fi
 cmake --build "$build" -j2 --target nmeaclock generate_log baseline io_floor micro_benchmarks >/dev/null
 
 work=$(mktemp -d)

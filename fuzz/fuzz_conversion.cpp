@@ -1,14 +1,15 @@
-// The whole conversion of an arbitrary log held in a file: it must end at
+// The whole conversion of an arbitrary log: it must end at
 // the end of the log with exactly the table that the plain path gives, line
 // by line through sscanf and the reference formatter.
 #include "convert/conversion_pass.h"
+#include "io/block_source.h"
 #include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -27,39 +28,38 @@ std::string referenceTable(std::string_view log)
     return table;
 }
 
-std::string readAll(std::FILE* file)
+// The table as the pass wrote it to `fd`.
+std::string readAll(int fd)
 {
     std::string text;
-    std::rewind(file);
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        std::abort();
+    }
     char buffer[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-        text.append(buffer, got);
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
     }
     return text;
 }
 
 } // namespace
 
+// The log comes from memory and the table goes to a file in memory: no
+// file system, no second thread.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    std::FILE* log = std::tmpfile();
-    std::FILE* table = std::tmpfile();
-    if (log == nullptr || table == nullptr) {
+    const std::string_view content(reinterpret_cast<const char*>(data), size);
+    const int table = ::memfd_create("table", 0);
+    if (table < 0) {
         std::abort();
     }
-    const std::string content(reinterpret_cast<const char*>(data), size);
-    if (std::fwrite(content.data(), 1, content.size(), log) != content.size() || std::fflush(log) != 0) {
-        std::abort();
-    }
-    std::rewind(log);
-
-    const ConversionEnd end = convertLog(::fileno(log), ::fileno(table), -1);
+    MemorySource log(content);
+    const ConversionEnd end = convertLog(log, table, -1);
     const std::string tableText = readAll(table);
+    ::close(table);
     if (end != ConversionEnd::EndOfLog || tableText != referenceTable(content)) {
         std::abort();
     }
-    std::fclose(log);
-    std::fclose(table);
     return 0;
 }

@@ -3,6 +3,7 @@
 // digits with the reference formatter; so must the line converter, row and
 // record.
 #include "convert/line_conversion.h"
+#include "format/table_format.h"
 #include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
 
@@ -26,15 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    ConversionState state;
-    state.fields = previousRecord();
+    ConversionState state(previousRecord());
     SentenceFields referenceFields = previousRecord();
     char row[kMaxTableLineLength];
     char referenceRow[kMaxTableLineLength];
     const std::string_view converted(row, convertLine(line, state, row));
     const std::string_view expected(referenceRow, convertLineReference(line, referenceFields, referenceRow));
-    settleFields(state);
-    if (converted != expected || !sameRecord(state.fields, referenceFields)) {
+    if (converted != expected || !sameRecord(state.record(), referenceFields)) {
         std::abort();
     }
     return 0;

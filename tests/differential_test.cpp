@@ -5,6 +5,7 @@
 #include "io/line_feed_search.h"
 #include "parse/log_line_parser.h"
 #include "host_sscanf.h"
+#include "random_text.h"
 #include "sentence_fields_testing.h"
 #include "format/table_format.h"
 
@@ -28,25 +29,6 @@ std::size_t sampleCount()
     return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
 }
 
-// The random draws every generator below is made of.
-class RandomText {
-protected:
-    explicit RandomText(std::uint64_t seed) : random_(seed) {}
-
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
-
-    std::string digits(std::size_t count)
-    {
-        std::string text;
-        for (std::size_t i = 0; i < count; ++i) {
-            text += static_cast<char>('0' + pick(10));
-        }
-        return text;
-    }
-
-    std::mt19937_64 random_;
-};
-
 class LineGenerator : RandomText {
 public:
     explicit LineGenerator(std::uint64_t seed) : RandomText(seed) {}
@@ -65,12 +47,6 @@ public:
     }
 
 private:
-    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
-    template <std::size_t N>
-    const char* oneOf(const char* const (&options)[N])
-    {
-        return options[pick(N)];
-    }
 
     char noiseCharacter()
     {
@@ -214,12 +190,6 @@ public:
     }
 
 private:
-    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
-    template <std::size_t N>
-    const char* oneOf(const char* const (&options)[N])
-    {
-        return options[pick(N)];
-    }
 
     std::string leadingNumber()
     {
@@ -306,19 +276,6 @@ public:
 
 private:
 
-    std::string fraction()
-    {
-        switch (pick(6)) {
-        case 0: // an exact half, maybe with zeros after it
-            return digits(3).append("5").append(pick(3), '0');
-        case 1: // nines that carry
-            return std::string(pick(4), '9').append(digits(pick(4)));
-        case 2:
-            return digits(3).append("4").append(pick(3), '9');
-        default:
-            return digits(pick(9));
-        }
-    }
 
     std::string leadingNumber()
     {
@@ -334,7 +291,7 @@ private:
         }
         if (pick(8) != 0) {
             number += '.';
-            number += fraction();
+            number += roundingDecimals(3);
         }
         return number;
     }
@@ -501,21 +458,6 @@ public:
 private:
     static constexpr const char* kEndings[] = {"\n", "\r\n", ""};
 
-    bool oneIn(std::size_t n) { return pick(n) == 0; }
-
-    std::string fraction()
-    {
-        switch (pick(6)) {
-        case 0:
-            return digits(3).append("5").append(pick(4), '0');
-        case 1:
-            return digits(pick(4)).append(pick(5), '9');
-        case 2:
-            return digits(3).append("4").append(pick(4), '9');
-        default:
-            return digits(pick(9));
-        }
-    }
 
     std::string timestamp()
     {
@@ -523,12 +465,12 @@ private:
                                               "0",          "01",         "1",          "99999999",   "100000000"};
         static const char* const kFollowers[] = {"e", "E1", "x", "p", ".", "5", "i", "n", "*", "\t", "\r"};
         if (oneIn(2)) { // the usual shape
-            return static_cast<char>('1' + pick(9)) + digits(pick(10)) + '.' + fraction();
+            return static_cast<char>('1' + pick(9)) + digits(pick(10)) + '.' + roundingDecimals(4);
         }
         std::string number = oneIn(15) ? (oneIn(2) ? "-" : "+") : "";
         number += oneIn(4) ? kWholes[pick(std::size(kWholes))] : digits(1 + pick(12));
         if (!oneIn(15)) {
-            number += '.' + fraction();
+            number += '.' + roundingDecimals(4);
         }
         if (oneIn(15)) {
             number += kFollowers[pick(std::size(kFollowers))];
@@ -601,16 +543,15 @@ private:
 };
 
 // The whole line conversion against sscanf and the reference formatter,
-// line after line with the record carried over (a line of the dominant
+// line after line with the record carried over (a line of the common
 // shape leaves its record to be filled later): every row byte for byte and
 // the record, once filled, bit for bit. Returns how many lines took the
-// dominant shape's path.
+// common shape's path.
 template <typename Generator>
 std::size_t expectConversionAgrees(Generator& generator)
 {
     std::size_t fastLines = 0;
-    ConversionState state;
-    state.fields = previousRecord();
+    ConversionState state(previousRecord());
     SentenceFields reference = previousRecord();
     const std::size_t count = sampleCount();
     for (std::size_t i = 0; i < count; ++i) {
@@ -621,9 +562,8 @@ std::size_t expectConversionAgrees(Generator& generator)
         fastLines += convertTimeLineFast(line, probe, fastRow) != 0 ? 1 : 0;
         const std::string fastText(fastRow, convertLine(line, state, fastRow));
         const std::string referenceText(referenceRow, convertLineReference(line, reference, referenceRow));
-        ConversionState settled = state;
-        settleFields(settled);
-        EXPECT_TRUE(sameRecord(settled.fields, reference)) << "line: \"" << line << "\"";
+        ConversionState filled = state;
+        EXPECT_TRUE(sameRecord(filled.record(), reference)) << "line: \"" << line << "\"";
         EXPECT_EQ(fastText, referenceText) << "line: \"" << line << "\"";
         if (::testing::Test::HasFailure()) {
             return fastLines;

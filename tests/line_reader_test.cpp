@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
+#include <memory>
 #include <random>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,11 +25,12 @@ struct ReadLines {
     bool readAhead = false;
 };
 
-ReadLines readLines(int fd, LineReader::ReadAhead readAhead)
+enum class Source { Descriptor, ReadAhead };
+
+ReadLines readLines(BlockSource& source)
 {
-    LineReader reader(fd, readAhead);
+    LineReader reader(source);
     ReadLines result;
-    result.readAhead = reader.prefetcher != nullptr;
     std::string_view line;
     while (readNextLine(reader, line)) {
         result.lines.emplace_back(line);
@@ -38,23 +40,44 @@ ReadLines readLines(int fd, LineReader::ReadAhead readAhead)
     return result;
 }
 
-// The lines of the file read ahead in a second thread, which must match
-// those of the plain reader.
-void expectSameLinesReadAhead(const std::string& path, const std::string& what)
+ReadLines readLines(int fd, Source kind)
+{
+    if (kind == Source::Descriptor) {
+        DescriptorSource source(fd);
+        return readLines(source);
+    }
+    ReadAheadSource source(fd);
+    ReadLines result;
+    if (source.started()) {
+        result = readLines(source);
+        result.readAhead = true;
+    }
+    return result;
+}
+
+void expectSameLines(const ReadLines& expected, const ReadLines& actual, const std::string& what)
+{
+    EXPECT_EQ(actual.failed, expected.failed) << what;
+    ASSERT_EQ(actual.lines.size(), expected.lines.size()) << what;
+    for (std::size_t i = 0; i < expected.lines.size(); ++i) {
+        ASSERT_EQ(actual.lines[i], expected.lines[i]) << what << ", line " << i;
+    }
+}
+
+// The lines of the file read ahead in a second thread and of its bytes in
+// memory, which must match those of the plain reader.
+void expectSameLinesFromEverySource(const std::string& path, const std::string& content, const std::string& what)
 {
     const int plainFd = ::open(path.c_str(), O_RDONLY);
     const int aheadFd = ::open(path.c_str(), O_RDONLY);
-    const ReadLines plain = readLines(plainFd, LineReader::ReadAhead::Never);
-    const ReadLines ahead = readLines(aheadFd, LineReader::ReadAhead::IfRegularFile);
+    const ReadLines plain = readLines(plainFd, Source::Descriptor);
+    const ReadLines ahead = readLines(aheadFd, Source::ReadAhead);
     ::close(plainFd);
     ::close(aheadFd);
-    EXPECT_FALSE(plain.readAhead) << what;
     EXPECT_TRUE(ahead.readAhead) << what;
-    EXPECT_EQ(ahead.failed, plain.failed) << what;
-    ASSERT_EQ(ahead.lines.size(), plain.lines.size()) << what;
-    for (std::size_t i = 0; i < plain.lines.size(); ++i) {
-        ASSERT_EQ(ahead.lines[i], plain.lines[i]) << what << ", line " << i;
-    }
+    expectSameLines(plain, ahead, what + ", read ahead");
+    MemorySource memory(content);
+    expectSameLines(plain, readLines(memory), what + ", from memory");
 }
 
 // `length` bytes without a line feed, in the alphabet of log lines.
@@ -86,7 +109,8 @@ std::vector<std::string> readAllLines(const std::string& content, bool* failed =
     const std::string path = dir.file("log");
     writeFile(path, content);
     const int fd = ::open(path.c_str(), O_RDONLY);
-    LineReader reader(fd);
+    const std::unique_ptr<BlockSource> source = openBlockSource(fd);
+    LineReader reader(*source);
     std::vector<std::string> lines;
     std::string_view line;
     while (readNextLine(reader, line)) {
@@ -150,7 +174,7 @@ TEST(LineReader, ReadAheadHandsOutTheSameLines)
     TempDir dir;
     for (const auto& [what, content] : cases) {
         writeFile(dir.file("log"), content);
-        expectSameLinesReadAhead(dir.file("log"), what);
+        expectSameLinesFromEverySource(dir.file("log"), content, what);
     }
 }
 
@@ -171,12 +195,12 @@ TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
     std::copy(content.begin(), content.end(), static_cast<char*>(mapped));
 
     std::vector<ReadLines> results;
-    for (const auto readAhead : {LineReader::ReadAhead::Never, LineReader::ReadAhead::IfRegularFile}) {
+    for (const auto kind : {Source::Descriptor, Source::ReadAhead}) {
         const int fd = ::open("/proc/self/mem", O_RDONLY);
         ASSERT_GE(fd, 0);
         const auto address = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mapped));
         ASSERT_EQ(::lseek(fd, address, SEEK_SET), address);
-        results.push_back(readLines(fd, readAhead));
+        results.push_back(readLines(fd, kind));
         ::close(fd);
     }
     ::munmap(mapped, size);
@@ -207,7 +231,8 @@ TEST(LineReader, ToolReadsAheadOnlyAFileWithASize)
     for (const auto& c : cases) {
         const int fd = ::open(c.path.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0) << c.path;
-        EXPECT_EQ(LineReader(fd).prefetcher != nullptr, c.readAhead) << c.path;
+        const std::unique_ptr<BlockSource> source = openBlockSource(fd);
+        EXPECT_EQ(dynamic_cast<ReadAheadSource*>(source.get()) != nullptr, c.readAhead) << c.path;
         ::close(fd);
     }
 }

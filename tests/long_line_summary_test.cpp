@@ -7,6 +7,7 @@
 #include "io/long_line_summary.h"
 
 #include "host_sscanf.h"
+#include "random_text.h"
 #include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>
@@ -63,9 +64,9 @@ std::string join(const Parts&... parts)
     return text;
 }
 
-class LongLineGenerator {
+class LongLineGenerator : RandomText {
 public:
-    explicit LongLineGenerator(std::uint64_t seed) : random_(seed) {}
+    explicit LongLineGenerator(std::uint64_t seed) : RandomText(seed) {}
 
     std::string next()
     {
@@ -77,8 +78,6 @@ public:
     }
 
 private:
-    std::size_t pick(std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random_() % n); }
-    bool chance(int percent) { return static_cast<int>(pick(100)) < percent; }
 
     // Mostly short, often thousands, sometimes millions.
     std::size_t runLength()
@@ -301,7 +300,6 @@ private:
         return chance(50) ? "" : join(",15,12,2026", repeat(',', chance(80) ? pick(3) : runLength()), "*6A");
     }
 
-    std::mt19937_64 random_;
 };
 
 // The summary, fed in pieces of random sizes.

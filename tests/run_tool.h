@@ -1,5 +1,7 @@
 #pragma once
 
+#include "temp_dir.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -95,13 +97,8 @@ inline void becomeUnprivileged()
 // mode-0700 folder): it runs a copy in a folder of its own that anyone may
 // enter, removed when the tests end.
 struct ToolCopy {
-    ToolCopy()
+    ToolCopy() : folder(makeTemporaryFolder("nmeaclock-tool"))
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nmeaclock-tool-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        folder = pattern;
         program = (folder / "nmeaclock").string();
         std::filesystem::copy_file(NMEACLOCK_BINARY, program);
         std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |

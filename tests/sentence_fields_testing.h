@@ -41,12 +41,20 @@ inline bool sameRecord(const SentenceFields& a, const SentenceFields& b)
            a.minutes == b.minutes && sameBits(a.seconds, b.seconds) && sameBits(a.secondsOfDay, b.secondsOfDay);
 }
 
-// The table line as the conversion writes it: from the typed digits where
-// the fast parser has them.
+// The table line as the conversion writes it after the parser: from the
+// typed digits where the fast parser has them.
 inline std::string tableLine(const SentenceFields& fields, const TypedLine& typed)
 {
+    const auto write = [](const TypedNumber& number, double value, char* out) {
+        char* const end = number.valid ? formatFixed3TypedFast(number, out) : nullptr;
+        return end != nullptr ? end : formatFixed3(value, out);
+    };
     char line[kMaxTableLineLength];
-    return {line, formatTableLine(fields.leadingValue, fields.secondsOfDay, typed, line)};
+    char* end = write(typed.leadingValue, fields.leadingValue, line);
+    *end++ = ' ';
+    end = write(typed.secondsOfDay, fields.secondsOfDay, end);
+    *end++ = '\n';
+    return {line, static_cast<std::size_t>(end - line)};
 }
 
 // The table line by the reference formatter alone.

@@ -6,17 +6,20 @@
 #include <iterator>
 #include <string>
 
+// A new folder PREFIX-XXXXXX under the system's temporary folder.
+inline std::filesystem::path makeTemporaryFolder(const std::string& prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::abort();
+    }
+    return pattern;
+}
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the test ends.
 struct TempDir {
-    TempDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "nmeaclock-test-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            std::abort();
-        }
-        path = pattern;
-    }
+    TempDir() : path(makeTemporaryFolder("nmeaclock-test")) {}
     ~TempDir()
     {
         std::error_code ignored;

@@ -9,6 +9,7 @@
 // (two adjacent 16-byte loads and a third that overlaps the second) where
 // the target has it, which every x86-64 does, and digitMaskSwar elsewhere.
 
+#include "common/arithmetic.h"
 #include "common/swar_digits.h"
 
 #include <cstdint>
@@ -24,7 +25,7 @@ inline std::uint64_t digitMaskReference(const char* text)
 {
     std::uint64_t mask = 0;
     for (int i = 0; i < kDigitMaskBytes; ++i) {
-        if (text[i] >= '0' && text[i] <= '9') {
+        if (isDigit(text[i])) {
             mask |= std::uint64_t{1} << i;
         }
     }
@@ -37,9 +38,7 @@ inline std::uint64_t digitMaskReference(const char* text)
 inline std::uint64_t digitBitsOfWord(std::uint64_t word)
 {
     constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
-    const std::uint64_t values = word ^ 0x3030303030303030ULL; // a digit becomes 0..9
-    const std::uint64_t notDigit = (((values & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | values) & kHighBits;
-    return (((~notDigit & kHighBits) >> 7) * 0x0102040810204080ULL) >> 56;
+    return (((~nonDigitBytes(word) & kHighBits) >> 7) * 0x0102040810204080ULL) >> 56;
 }
 
 inline std::uint64_t digitMaskSwar(const char* text)
@@ -62,8 +61,8 @@ inline std::uint64_t digitBitsOfBlock(const char* text)
     __m128i block{};
     std::memcpy(&block, text, sizeof block);
     const __m128i values = _mm_sub_epi8(block, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values); // values <= 9, unsigned
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(isDigit));
+    const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values); // values <= 9, unsigned
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(digits));
 }
 
 inline std::uint64_t digitMaskFast(const char* text)

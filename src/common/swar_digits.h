@@ -8,6 +8,17 @@
 #include <cstdint>
 #include <cstring>
 
+inline constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;  // "00000000"
+inline constexpr std::uint64_t kEightSpaces = 0x2020202020202020ULL; // eight ' '
+inline constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL; // XOR turns '0' into ' '
+
+// The first `count` bytes of a word (0 to 8), without a branch: two shifts
+// of at most 32 bits each stay defined when `count` is 8.
+constexpr std::uint64_t firstBytesMask(int count)
+{
+    return ((std::uint64_t{1} << (4 * count)) << (4 * count)) - 1;
+}
+
 inline std::uint64_t loadEightChars(const char* text)
 {
     std::uint64_t word = 0;
@@ -26,15 +37,19 @@ inline void storeEightChars(std::uint64_t word, char* text)
     std::memcpy(text, &word, sizeof word);
 }
 
+// The top bit of every byte that is not an ASCII digit, all bytes at once.
+inline std::uint64_t nonDigitBytes(std::uint64_t word)
+{
+    const std::uint64_t values = word ^ kEightZeros; // a digit becomes 0..9
+    // A byte is no digit if it is 10..127 (adding 118 sets its top bit) or
+    // 128..255 (its top bit is set); masking first keeps carries in the byte.
+    return (((values & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | values) & 0x8080808080808080ULL;
+}
+
 // How many of the eight characters, from the first, are ASCII digits.
 inline int leadingDigitCount(std::uint64_t word)
 {
-    const std::uint64_t values = word ^ 0x3030303030303030ULL; // a digit becomes 0..9
-    // A byte is no digit if it is 10..127 (adding 118 sets its top bit) or
-    // 128..255 (its top bit is set); masking first keeps carries in the byte.
-    const std::uint64_t notDigit =
-        (((values & 0x7F7F7F7F7F7F7F7FULL) + 0x7676767676767676ULL) | values) & 0x8080808080808080ULL;
-    return std::countr_zero(notDigit) / 8; // 64 / 8 when all are digits
+    return std::countr_zero(nonDigitBytes(word)) / 8; // 64 / 8 when all are digits
 }
 
 // The value of the first `count` (1 to 8) characters, all digits.
@@ -45,7 +60,7 @@ inline int leadingDigitCount(std::uint64_t word)
 // multiplications in all.
 inline std::uint32_t leadingDigitsValue(std::uint64_t word, int count)
 {
-    std::uint64_t values = (word ^ 0x3030303030303030ULL) << (8 * (8 - count)); // zeros in front
+    std::uint64_t values = (word ^ kEightZeros) << (8 * (8 - count)); // zeros in front
     values = values * 10 + (values >> 8);                                         // pairs
     const std::uint64_t pairMask = 0x000000FF000000FFULL;
     const std::uint64_t hundredsAndMillions = 100 + (1000000ULL << 32);
@@ -66,7 +81,7 @@ inline std::uint64_t eightDigitsText(std::uint32_t n)
     lanes = quotients | ((lanes - quotients * 100) << 16);
     quotients = ((lanes * 103) >> 10) & 0x000F000F000F000FULL; // v / 10 for v < 100
     lanes = quotients | ((lanes - quotients * 10) << 8);
-    return lanes + 0x3030303030303030ULL;
+    return lanes + kEightZeros;
 }
 
 // Where in the word the first byte lies that is below '!' or is a comma:

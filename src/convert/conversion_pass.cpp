@@ -1,13 +1,15 @@
 #include "convert/conversion_pass.h"
 
 #include "convert/line_conversion.h"
+#include "convert/messages.h"
 #include "format/table_format.h"
+#include "io/block_source.h"
 #include "io/line_reader.h"
 #include "io/output_sink.h"
 #include "io/table_file.h"
 #include "io/table_name.h"
-#include "nmeaclock/messages.h"
 
+#include <memory>
 #include <new>
 #include <optional>
 #include <unistd.h>
@@ -62,7 +64,8 @@ int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdo
     // then still as it was. The reader comes last: it reads ahead in a
     // second thread only with the memory the rest leaves.
     OutputSink sink(-1);
-    LineReader log(streams.input);
+    const std::unique_ptr<BlockSource> source = openBlockSource(streams.input);
+    LineReader log(*source);
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
         if (streams.output < 0) {
@@ -118,10 +121,22 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
     try {
         OutputSink table(tableFd, echoFd);
-        LineReader log(logFd);
+        const std::unique_ptr<BlockSource> source = openBlockSource(logFd);
+        LineReader log(*source);
         return convertLines(log, table);
     } catch (const std::bad_alloc&) {
         // Memory is fixed from the start; only a start without it gets here.
+        return ConversionEnd::ReadFailed;
+    }
+}
+
+ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd)
+{
+    try {
+        OutputSink table(tableFd, echoFd);
+        LineReader log(source);
+        return convertLines(log, table);
+    } catch (const std::bad_alloc&) {
         return ConversionEnd::ReadFailed;
     }
 }

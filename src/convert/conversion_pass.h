@@ -1,5 +1,7 @@
 #pragma once
 
+class BlockSource;
+
 // The open log and, once the pass has created it, the table.
 struct ConversionStreams {
     int input = -1;
@@ -15,6 +17,10 @@ enum class ConversionEnd { EndOfLog, ReadFailed, WriteFailed, Stopped };
 // ignored). Stops at the end of the log, at the first failure or at a stop
 // signal; the table then ends with a whole row.
 ConversionEnd convertLog(int logFd, int tableFd, int echoFd);
+
+// The same from a source of blocks chosen by the caller (a test's bytes in
+// memory).
+ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd);
 
 // Converts the whole log named `inputName` (open as streams.input) into its
 // table file and standard output, then prints how it ended (nothing when a

@@ -1,51 +1,62 @@
 #pragma once
 
-#include "parse/log_line_parser.h"
 #include "parse/sentence_fields.h"
-#include "format/table_format.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-// One log line to its table row ("%12.3f %12.3f\n"), the record updated as
-// parseLogLine updates it. Each writer returns the row's length; `row` must
-// have room for kMaxTableLineLength.
+// One log line to its table row ("%12.3f %12.3f\n"), with the record of
+// fields carried from line to line updated as sscanf updates it. Every
+// writer returns the row's length; `row` must have room for
+// kMaxTableLineLength (table_format.h).
 
-// The dominant shape of a line lies in its first kTimeLineBytes bytes.
+// The common line shape (a PC timestamp, a '$' tag, hhmmss.s) lies in a
+// line's first kTimeLineBytes bytes.
 inline constexpr std::size_t kTimeLineBytes = 41;
 
-// The record carried from line to line. After a line of the dominant shape
-// the record is not filled at once: the line's first bytes are kept, and
-// settleFields fills the record from them when a later line needs it.
-struct ConversionState {
-    SentenceFields fields;
-    bool pending = false;
-    char pendingLine[kTimeLineBytes] = {};
+// What the conversion carries from one line to the next. Only the line
+// converter reads it: after a line of the common shape the record is not
+// filled at once (most lines never need it); the line's first bytes are
+// kept instead and read into the record when a later line needs it.
+class ConversionState {
+public:
+    ConversionState() = default;
+    explicit ConversionState(const SentenceFields& record) : fields_(record) {}
+
+    // The record as the reference path would have left it.
+    const SentenceFields& record();
+
+private:
+    friend std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+    friend std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
+
+    // Fills the record from the kept line, if there is one.
+    SentenceFields& currentRecord();
+
+    SentenceFields fields_;
+    bool pending_ = false;
+    char pendingLine_[kTimeLineBytes] = {};
     // The last hhmmss written (its six characters, 0 for none) and its
     // whole seconds as the row's text.
-    std::uint64_t lastClock = 0;
-    std::uint64_t lastClockText = 0;
+    std::uint64_t lastClock_ = 0;
+    std::uint64_t lastClockText_ = 0;
 };
 
-// A line of the dominant shape (a PC timestamp, a '$' tag, hhmmss.s) from
-// its bytes straight to the row. Returns 0, leaving `state` untouched, for
-// any line it declines.
-std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
+// Every line, by the fastest path that takes it:
+// 1. the common shape from its bytes straight to the row
+//    (convertTimeLineFast);
+// 2. otherwise the fast parser (parseLogLineFast), and sscanf for a line
+//    it declines (parseLogLineReference);
+// 3. then each value from its digits as typed (formatFixed3TypedFast), from
+//    its binary value in integer arithmetic (formatFixed3Fast) where the
+//    digits do not do, and by snprintf (formatFixed3Reference) where
+//    neither does.
+std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
 
-// Fills the record from the kept line, if there is one.
-void settleFields(ConversionState& state);
+// Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
+// line not of the common shape.
+std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
 
 // The definition: sscanf and the plain formatter.
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);
-
-inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
-{
-    if (const std::size_t length = convertTimeLineFast(line, state, row); length != 0) {
-        return length;
-    }
-    settleFields(state);
-    TypedLine typed;
-    parseLogLine(line, state.fields, typed);
-    return formatTableLine(state.fields.leadingValue, state.fields.secondsOfDay, typed, row);
-}

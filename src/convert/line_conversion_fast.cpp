@@ -1,4 +1,4 @@
-// convertTimeLineFast: the dominant line shape from its bytes to its row.
+// convertTimeLineFast: the common line shape from its bytes to its row.
 //
 // Input: any bytes. Accepts only a line of at
 // least kTimeLineBytes bytes that starts
@@ -12,12 +12,13 @@
 // two digits; E: ',', ' ', '*', '\r' or '\n'. The rest of the line is not
 // read.
 // Guarantee: when it returns non-zero, `row` is what convertLineReference
-// writes, and the record, once settled, what parseLogLineReference stores:
+// writes, and the record, once filled from the kept bytes, what
+// parseLogLineReference stores:
 // - I.F, ss.s and ss are plain decimals ended by a character that cannot
 //   continue them, ss.s within the six characters of "%6lf"; h and m end at
 //   a separator, inside the two characters of "%2d"; each value is
 //   its digits over 10^decimals, both exact doubles, so the one division
-//   rounds as strtod does (as in the general fast parser);
+//   rounds as strtod does (Clinger's fast path, as in the general parser);
 // - the leading value is written from its typed digits under
 //   formatFixed3TypedFast's proof (below 2^33, at most six decimals, no
 //   exact half); an exact half is decided on the exact binary value in
@@ -26,15 +27,19 @@
 // - seconds of day has non-negative fields and at most three decimals, so
 //   the binary sum rounds to its sum on the digits exactly.
 // The digit runs are counted on one mask of the line's first bytes
-// (digit_mask.h).
+// (digit_mask.h), and runs of up to eight digits are read by Lemire's SWAR
+// technique (swar_digits.h).
 // The record is filled from the kept bytes by the same shape reading, so
 // it is the record the line would have given at once.
 // When it returns 0, `state` is untouched and `row` holds nothing.
 #include "convert/line_conversion.h"
+#include "format/table_format.h"
+#include "common/arithmetic.h"
 #include "common/digit_mask.h"
 #include "common/swar_digits.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -47,12 +52,6 @@ namespace {
 // them all. h S m S ss E needs 12 bytes from h.
 static_assert(kTimeLineBytes == 18 + 8 + 15 && kTimeLineBytes == kDigitMaskBytes);
 
-// Up to 10^12 for exactHalfRoundsUp's 10^(17-k-f).
-constexpr std::uint64_t kPowersOfTen[] = {1,           10,           100,           1000,         10000,
-                                          100000,      1000000,      10000000,      100000000,    1000000000,
-                                          10000000000, 100000000000, 1000000000000};
-constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
-constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
 
 // Sets of characters below 64, one bit each, tested without branches:
 // which separator a line has varies from line to line.
@@ -86,15 +85,27 @@ constexpr std::uint64_t textOrderKey(const char* text)
     return key;
 }
 
-// Ten digits below 2^33 = 8589934592, compared as text.
+// kTypedIntegerLimit's ten digits as text.
+constexpr std::array<char, 10> kTypedLimitText = [] {
+    static_assert(kTypedIntegerLimit >= kPowersOfTen[9] && kTypedIntegerLimit < kPowersOfTen[10]);
+    std::array<char, 10> text{};
+    std::uint64_t rest = kTypedIntegerLimit;
+    for (int i = 9; i >= 0; --i) {
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    return text;
+}();
+
+// Ten digits below kTypedIntegerLimit, compared as text.
 bool tenDigitsBelowTypedLimit(const char* text)
 {
-    constexpr std::uint64_t kLimitKey = textOrderKey("85899345");
+    constexpr std::uint64_t kLimitKey = textOrderKey(kTypedLimitText.data());
     const std::uint64_t key = __builtin_bswap64(loadEightChars(text)); // the first character on top
     if (key != kLimitKey) {
         return key < kLimitKey;
     }
-    return text[8] < '9' || (text[8] == '9' && text[9] < '2');
+    return text[8] < kTypedLimitText[8] || (text[8] == kTypedLimitText[8] && text[9] < kTypedLimitText[9]);
 }
 
 // Where the parts of the line lie.
@@ -241,10 +252,9 @@ bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
     const int fractionDigits = shape.fractionDigits;
     const std::uint64_t digits = timestampDigits(text, shape);
     const double value = timestampValue(text, shape);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int shift = 1075 - static_cast<int>(bits >> 52); // the sign bit is 0
-    const std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    const DecodedDouble decoded = decodeDouble(value); // positive and normal
+    const int shift = decoded.shift();
+    const std::uint64_t m = decoded.significand();
     const auto difference = static_cast<std::int64_t>(m * kPowersOfTen[fractionDigits] - (digits << shift));
     const auto scale = static_cast<std::int64_t>(kPowersOfTen[17 - shape.integerDigits - fractionDigits]);
     return 2 * difference * scale + (std::int64_t{1} << shift) > 0;
@@ -277,8 +287,8 @@ char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
     const int pointAt = shape.integerDigits;
     const int length = pointAt + 4;
     char* const start = out + std::max(kFieldWidth - length, 0);
-    std::memcpy(out, &kSpaces, 8);
-    std::memcpy(out + 8, &kSpaces, 8);
+    std::memcpy(out, &kEightSpaces, 8);
+    std::memcpy(out + 8, &kEightSpaces, 8);
     std::memcpy(start, text, 16); // past the field: overwritten by the rest of the row
     for (int decimal = shape.fractionDigits; decimal < 3; ++decimal) {
         start[pointAt + 1 + decimal] = '0';
@@ -307,7 +317,7 @@ std::uint32_t countsWholeSeconds(const char* time, const TimeLineShape& shape)
 // 99, no carries between them; what the bytes past ss get does not matter).
 std::uint32_t clockWholeSeconds(const char* time)
 {
-    const std::uint64_t values = loadEightChars(time) ^ 0x3030303030303030ULL;
+    const std::uint64_t values = loadEightChars(time) ^ kEightZeros;
     const std::uint64_t pairs = values * 10 + (values >> 8);
     const auto pairAt = [pairs](int at) { return static_cast<std::uint32_t>((pairs >> (8 * at)) & 0xFF); };
     return pairAt(0) * 3600 + pairAt(2) * 60 + pairAt(4);
@@ -317,23 +327,21 @@ std::uint32_t clockWholeSeconds(const char* time)
 // zeros in front made spaces, the last one kept.
 std::uint64_t wholeSecondsText(std::uint32_t wholeSeconds)
 {
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
-    constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL; // XOR turns '0' into ' '
     const std::uint64_t digits = eightDigitsText(wholeSeconds);
     const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 7);
-    return digits ^ (kZeroToSpace & ((std::uint64_t{1} << (8 * zerosInFront)) - 1));
+    return digits ^ (kZeroToSpace & firstBytesMask(zerosInFront));
 }
 
 // The sentences of one second share their hhmmss: the text of the last one
 // is kept and used again.
-std::uint64_t clockWholeSecondsText(const char* time, ConversionState& state)
+std::uint64_t clockWholeSecondsText(const char* time, std::uint64_t& lastClock, std::uint64_t& lastClockText)
 {
     const std::uint64_t clock = loadEightChars(time) & 0xFFFFFFFFFFFFULL; // six digits: never 0
-    if (clock != state.lastClock) {
-        state.lastClock = clock;
-        state.lastClockText = wholeSecondsText(clockWholeSeconds(time));
+    if (clock != lastClock) {
+        lastClock = clock;
+        lastClockText = wholeSecondsText(clockWholeSeconds(time));
     }
-    return state.lastClockText;
+    return lastClockText;
 }
 
 // The three decimals of hhmmss.s, zeros added, in a word's low three bytes.
@@ -349,10 +357,11 @@ std::uint64_t secondsDecimalsText(const char* time, const TimeLineShape& shape)
 // Seconds of day right-aligned with three decimals: the whole seconds, the
 // point and the decimals as typed. With fields that are non-negative and
 // at most three decimals, the binary sum is exactly this number.
-char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, ConversionState& state, char* out)
+char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint64_t& lastClock,
+                        std::uint64_t& lastClockText, char* out)
 {
-    const std::uint64_t whole =
-        shape.counts ? wholeSecondsText(countsWholeSeconds(time, shape)) : clockWholeSecondsText(time, state);
+    const std::uint64_t whole = shape.counts ? wholeSecondsText(countsWholeSeconds(time, shape))
+                                             : clockWholeSecondsText(time, lastClock, lastClockText);
     storeEightChars(whole, out);
     storeEightChars((secondsDecimalsText(time, shape) << 8) | '.', out + 8); // the caller leaves room past the field
     static_assert(kFieldWidth == 12);
@@ -368,25 +377,25 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
         return 0;
     }
     const char* const text = line.data();
-    std::memcpy(state.pendingLine, text, kTimeLineBytes);
-    state.pending = true;
+    std::memcpy(state.pendingLine_, text, kTimeLineBytes);
+    state.pending_ = true;
 
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
-    end = writeSecondsOfDay(text + timeOffset(shape), shape, state, end);
+    end = writeSecondsOfDay(text + timeOffset(shape), shape, state.lastClock_, state.lastClockText_, end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - row);
 }
 
-void settleFields(ConversionState& state)
+SentenceFields& ConversionState::currentRecord()
 {
-    if (!state.pending) {
-        return;
+    if (pending_) {
+        TimeLineShape shape{};
+        // The kept line passed this check when it was converted.
+        if (findTimeLine(pendingLine_, shape)) {
+            storeTimeLine(pendingLine_, shape, fields_);
+        }
+        pending_ = false;
     }
-    TimeLineShape shape{};
-    // The kept line passed this check when it was converted.
-    if (findTimeLine(state.pendingLine, shape)) {
-        storeTimeLine(state.pendingLine, shape, state.fields);
-    }
-    state.pending = false;
+    return fields_;
 }

@@ -2,6 +2,9 @@
 // the reference formatter; what every faster path must agree with.
 #include "convert/line_conversion.h"
 
+#include "format/table_format.h"
+#include "parse/log_line_parser.h"
+
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row)
 {
     parseLogLineReference(line, fields);

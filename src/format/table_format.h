@@ -45,27 +45,15 @@ inline char* formatFixed3(double value, char* out)
     return end != nullptr ? end : formatFixed3Reference(value, out);
 }
 
-inline char* formatFixed3(const TypedNumber& typed, double value, char* out)
-{
-    char* const end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
-    return end != nullptr ? end : formatFixed3(value, out);
-}
-
-// "%12.3f %12.3f\n" under the rounding rule above, from the typed digits
-// where `typed` has them. Returns its length.
-inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, const TypedLine& typed, char* out)
-{
-    char* end = formatFixed3(typed.leadingValue, leadingValue, out);
-    *end++ = ' ';
-    end = formatFixed3(typed.secondsOfDay, secondsOfDay, end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - out);
-}
-
 // The same line by the reference formatter alone.
 std::size_t formatTableLineReference(double leadingValue, double secondsOfDay, char* out);
 
+// The same line by formatFixed3.
 inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, char* out)
 {
-    return formatTableLine(leadingValue, secondsOfDay, TypedLine{}, out);
+    char* end = formatFixed3(leadingValue, out);
+    *end++ = ' ';
+    end = formatFixed3(secondsOfDay, end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - out);
 }

@@ -7,35 +7,19 @@
 // with m < 2^53 and 9 <= shift <= 63); declines anything else.
 // Guarantee: when it returns non-null, the text written is exactly what
 // formatFixed3Reference writes; when it declines, nothing written counts.
+#include "common/arithmetic.h"
+#include "common/planted_fault.h"
 #include "common/swar_digits.h"
 #include "format/table_format.h"
 #include "format/wide_multiply.h"
 
 #include <algorithm>
+#include <iterator>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace {
-
-constexpr std::uint64_t kPowersOfTen[] = {1ULL,
-                                          10ULL,
-                                          100ULL,
-                                          1000ULL,
-                                          10000ULL,
-                                          100000ULL,
-                                          1000000ULL,
-                                          10000000ULL,
-                                          100000000ULL,
-                                          1000000000ULL,
-                                          10000000000ULL,
-                                          100000000000ULL,
-                                          1000000000000ULL,
-                                          10000000000000ULL,
-                                          100000000000000ULL,
-                                          1000000000000000ULL,
-                                          10000000000000000ULL,
-                                          100000000000000000ULL};
 
 // Decimal digits of n; 0 for 0.
 int countDigits(std::uint64_t n)
@@ -50,8 +34,6 @@ int countDigits(std::uint64_t n)
 constexpr int kMaxIntegerDigits = 13;
 constexpr std::uint64_t kThousandthsLimit = 10000000000000000ULL;
 
-constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
-
 // Spaces over a staging area of whole words, in stores the compiler keeps
 // inline.
 template <std::size_t N>
@@ -59,24 +41,14 @@ void fillWithSpaces(char (&staging)[N])
 {
     static_assert(N % 8 == 0);
     for (std::size_t i = 0; i < N; i += 8) {
-        std::memcpy(staging + i, &kSpaces, 8);
+        std::memcpy(staging + i, &kEightSpaces, 8);
     }
 }
-// XOR turns a '0' (0x30) into a ' ' (0x20).
-constexpr std::uint64_t kZeroToSpace = 0x1010101010101010ULL;
-
-// The first `count` bytes of a word (0 to 8).
-constexpr std::uint64_t firstBytesMask(int count)
-{
-    return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-}
-
 // writeFixedThousandths for thousandths < 10^8, which always fits the
 // field: three spaces, five integer digits (the zeros in front made spaces,
 // the last one kept), the point and three decimals, in two stores.
 char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char* out)
 {
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
     const std::uint64_t digits = eightDigitsText(thousandths);
     const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 4);
     const std::uint64_t spacesAndInteger =
@@ -99,7 +71,6 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     if (thousandths < 100000000) {
         return writeShortFixedThousandths(negative, static_cast<std::uint32_t>(thousandths), out);
     }
-    constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
     const std::uint64_t firstEight = eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
     const std::uint64_t lastEight = eightDigitsText(static_cast<std::uint32_t>(thousandths % 100000000));
     // The zeros in front, read off the text: 0 to 7, as the first eight
@@ -137,43 +108,39 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 //
 // The 17-significant-digit form rounds value to a multiple of
 // unit = 10^(k-17), k being the number of digits before the point (k <= 0
-// below 1). The window: with |value| < 10^13, k <= 13, so 10^-4 is a
+// below 1). Values below 10^13 only: then k <= 13, so 10^-4 is a
 // multiple of unit and the fourth decimal lies within the 17 digits. The
 // form then lands in the next 10^-4 step only when value lies less than
 // unit/2 below that step, which in units of 2^-shift steps reads
 //     (2^shift - remainder) * 2 * 10^(13-k) < 2^shift.
-// The room: shift <= 63 keeps tenThousandths, remainder and 2^shift in 64
+// Overflow: shift <= 63 keeps tenThousandths, remainder and 2^shift in 64
 // bits, and the product above below 2^63 * 2 * 10^16 < 2^128. shift >= 9
-// keeps m * 10^4 >> shift, with m * 10^4 < 2^67, in 64 bits; the window
-// itself is the stricter bound.
+// keeps m * 10^4 >> shift, with m * 10^4 < 2^67, in 64 bits; the bound
+// of 10^13 is the stricter one.
 char* formatFixed3Fast(double value, char* out)
 {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    const bool negative = (bits >> 63) != 0;
-    const auto biasedExponent = static_cast<int>((bits >> 52) & 0x7ff);
-    const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
-
-    if (biasedExponent == 0 && fraction == 0) {
+    const DecodedDouble decoded = decodeDouble(value);
+    const bool negative = decoded.negative;
+    if (decoded.biasedExponent == 0 && decoded.fraction == 0) {
         return writeFixedThousandths(negative, 0, out);
     }
-    const int shift = 1075 - biasedExponent;
-    if (biasedExponent == 0 || shift < 9 || shift > 63) {
-        return nullptr; // a subnormal, or outside the room: |value| >= 2^44 or < 2^-11
+    const int shift = decoded.shift();
+    if (decoded.biasedExponent == 0 || shift < 9 || shift > 63) {
+        return nullptr; // a subnormal, or a shift that would overflow: |value| >= 2^44 or < 2^-11
     }
-    const std::uint64_t m = fraction | (std::uint64_t{1} << 52);
+    const std::uint64_t m = decoded.significand();
     const WideProduct scaled = multiplyWide(m, 10000);
     const std::uint64_t one = std::uint64_t{1} << shift;
     std::uint64_t tenThousandths = (scaled.high << (64 - shift)) | (scaled.low >> shift);
     const std::uint64_t remainder = scaled.low & (one - 1);
     if (tenThousandths >= kPowersOfTen[17]) {
-        return nullptr; // outside the window
+        return nullptr; // 10^13 or more
     }
     const std::uint64_t distance = one - remainder; // below the next 10^-4 step
     // unit/2 is at most half a step, so only the upper half of a step can
     // be that close.
     if (remainder != 0 && distance < one / 2) {
-        // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4; the window, <= 13.
+        // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4; value < 10^13, <= 13.
         const int integerDigits = countDigits(tenThousandths) - 4;
         const WideProduct twiceDistanceInUnits = multiplyWide(distance, 2 * kPowersOfTen[13 - integerDigits]);
         if (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low == one) {
@@ -181,7 +148,8 @@ char* formatFixed3Fast(double value, char* out)
         }
         tenThousandths += (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low < one) ? 1 : 0;
     }
-    const std::uint64_t thousandths = (tenThousandths + 5) / 10; // a fourth decimal of 5 or more rounds up
+    // A fourth decimal of 5 or more rounds up (the canary's fault: 6 or more).
+    const std::uint64_t thousandths = (tenThousandths + 5 - kPlantedFault) / 10;
     if (thousandths >= kThousandthsLimit) {
         return nullptr;
     }
@@ -190,12 +158,12 @@ char* formatFixed3Fast(double value, char* out)
 
 namespace {
 
-// Typed numbers below 2^33 with at most six decimals, by decimals.
+// kTypedIntegerLimit in units of the last typed decimal, by decimals.
 constexpr std::uint64_t kTypedLimits[] = {
-    std::uint64_t{1} << 33,           (std::uint64_t{1} << 33) * 10,     (std::uint64_t{1} << 33) * 100,
-    (std::uint64_t{1} << 33) * 1000, (std::uint64_t{1} << 33) * 10000, (std::uint64_t{1} << 33) * 100000,
-    (std::uint64_t{1} << 33) * 1000000};
-constexpr int kMaxTypedFractionDigits = 6;
+    kTypedIntegerLimit * kPowersOfTen[0], kTypedIntegerLimit * kPowersOfTen[1], kTypedIntegerLimit * kPowersOfTen[2],
+    kTypedIntegerLimit * kPowersOfTen[3], kTypedIntegerLimit * kPowersOfTen[4], kTypedIntegerLimit * kPowersOfTen[5],
+    kTypedIntegerLimit * kPowersOfTen[6]};
+static_assert(std::size(kTypedLimits) == kMaxTypedFractionDigits + 1);
 
 // n / 10^exponent for exponent 1 to 3, by constants: a multiplication, not
 // a division instruction.
@@ -230,7 +198,7 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
     fillWithSpaces(staging);
     const int length = sign + typed.integerDigits + 4; // at most 15
     std::memcpy(staging + kNumberEnd - length, text, 16);
-    if (typed.fractionDigits < 3) {
+    if (typed.fractionDigits < 3 - kPlantedFault) { // the canary's fault: two decimals kept as typed
         staging[kNumberEnd - 4] = '.';
         for (int i = kNumberEnd - 3 + typed.fractionDigits; i < kNumberEnd; ++i) {
             staging[i] = '0';

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "io/block_source.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -30,14 +32,9 @@
 //   the descriptor is untouched: the caller reads it itself.
 class BlockPrefetcher {
 public:
-    enum class Outcome { Bytes, End, Failed };
-
-    struct Block {
-        char* data;        // the carried bytes, then the new ones
-        std::size_t size;
-        Outcome outcome;   // End and Failed bring no new bytes
-        int error;         // Failed: the read's errno, which is this thread's
-    };
+    // Gives Bytes, End or Failed, never Stopped.
+    using Outcome = BlockOutcome;
+    using Block = ::Block;
 
     // `slack` bytes past the end of every block handed out are readable.
     BlockPrefetcher(int fd, std::size_t blockSize, std::size_t slack);

@@ -1,100 +1,27 @@
 #include "io/line_reader.h"
 
-#include "io/block_prefetcher.h"
+#include "common/planted_fault.h"
 #include "io/line_feed_search.h"
 #include "io/stop_signals.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-bool isRegularFile(int fd)
+// Keeps the unread bytes and puts the next block behind them; false at the
+// end of the log, on a failed read or on a stop signal.
+bool refill(LineReader& r)
 {
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// A regular file of size 0 is most often a kernel's pseudo-file, and some
-// of those wait like a pipe (/proc/kmsg): read here, where a stop signal
-// ends the read, not in the thread reading ahead.
-bool hasSize(int fd)
-{
-    struct stat status {};
-    return ::fstat(fd, &status) == 0 && status.st_size > 0;
-}
-
-bool stopRequested(LineReader& r)
-{
-    if (stopSignal() == 0) {
-        return false;
-    }
-    r.stopped = true;
-    r.atEnd = true;
-    return true;
-}
-
-// Reads more behind the bytes held; false at the end of the file, on error
-// or on a stop signal.
-bool readMore(LineReader& r)
-{
-    for (;;) {
-        if (stopRequested(r)) {
-            return false;
-        }
-        if (r.mayWait && !waitForDescriptor(r.fd, POLLIN)) {
-            continue;
-        }
-        const ssize_t got = ::read(r.fd, r.data + r.end, LineReader::kBlockSize - r.end);
-        if (got > 0) {
-            r.end += static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) {
-            r.atEnd = true;
-            return false;
-        }
-        if (errno != EINTR && errno != EAGAIN) {
-            r.failed = true;
-            r.readError = errno;
-            r.atEnd = true;
-            return false;
-        }
-    }
-}
-
-// The unread bytes go in front of the block read ahead.
-bool takePrefetchedBlock(LineReader& r)
-{
-    if (stopRequested(r)) {
-        return false;
-    }
-    const BlockPrefetcher::Block block = r.prefetcher->next(std::string_view(r.data + r.begin, r.end - r.begin));
+    const Block block = r.source.next(std::string_view(r.data + r.begin, r.end - r.begin));
     r.data = block.data;
     r.begin = 0;
     r.end = block.size;
-    r.atEnd = block.outcome != BlockPrefetcher::Outcome::Bytes;
-    r.failed = block.outcome == BlockPrefetcher::Outcome::Failed;
+    r.atEnd = block.outcome != BlockOutcome::Bytes;
+    r.failed = block.outcome == BlockOutcome::Failed;
     r.readError = block.error;
+    r.stopped = block.outcome == BlockOutcome::Stopped;
     return !r.atEnd;
-}
-
-// Keeps the unread bytes, now at the front, and reads more behind them.
-bool refill(LineReader& r)
-{
-    if (r.prefetcher) {
-        return takePrefetchedBlock(r);
-    }
-    if (r.begin > 0) {
-        std::memmove(r.data, r.data + r.begin, r.end - r.begin);
-        r.end -= r.begin;
-        r.begin = 0;
-    }
-    return readMore(r);
 }
 
 std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
@@ -105,8 +32,9 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
     return line;
 }
 
-// The bytes of the next line that decide whether it is a long one.
-std::size_t window(const LineReader& r)
+// The bytes of the next line searched for its line feed: a line with none
+// in its first kBlockSize bytes is a long one.
+std::size_t searchSpan(const LineReader& r)
 {
     return std::min(r.end - r.begin, LineReader::kBlockSize);
 }
@@ -114,7 +42,7 @@ std::size_t window(const LineReader& r)
 // The next line feed among the bytes not yet searched, or null.
 const char* findLineFeed(const LineReader& r)
 {
-    const std::size_t unsearched = window(r) - r.scanned;
+    const std::size_t unsearched = searchSpan(r) - r.scanned;
     if (unsearched == 0) {
         return nullptr; // `data` is null before the first block read ahead
     }
@@ -152,23 +80,6 @@ bool readLongLine(LineReader& r, std::string_view& line)
 
 } // namespace
 
-LineReader::LineReader(int descriptor, ReadAhead readAhead) : fd(descriptor), mayWait(!isRegularFile(descriptor))
-{
-    if (!mayWait && (readAhead == ReadAhead::IfRegularFile ||
-                     (readAhead == ReadAhead::IfRegularFileWithSize && hasSize(fd)))) {
-        prefetcher = std::make_unique<BlockPrefetcher>(fd, kBlockSize, kLineFeedSearchSlack);
-        if (prefetcher->started()) {
-            return;
-        }
-        prefetcher.reset();
-    }
-    buffer.resize(kBlockSize + kLineFeedSearchSlack);
-    data = buffer.data();
-}
-
-// Joins the thread reading ahead.
-LineReader::~LineReader() = default;
-
 bool hasBufferedLine(const LineReader& r)
 {
     return findLineFeed(r) != nullptr;
@@ -186,7 +97,7 @@ bool readNextLine(LineReader& r, std::string_view& line)
             line = takeUpTo(r, static_cast<std::size_t>(feed - r.data) + 1);
             return true;
         }
-        r.scanned = window(r);
+        r.scanned = searchSpan(r);
         if (r.scanned == LineReader::kBlockSize) {
             return readLongLine(r, line);
         }
@@ -195,6 +106,7 @@ bool readNextLine(LineReader& r, std::string_view& line)
                 return false;
             }
             line = takeUpTo(r, r.end);
+            line.remove_suffix(kPlantedFault); // the canary's fault: the last byte lost
             return true;
         }
     }

@@ -1,5 +1,7 @@
 #include "io/long_line_summary.h"
 
+#include "common/arithmetic.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,12 +15,7 @@ constexpr std::uint64_t kCountLimit = 1'000'000'000'000'000ULL;
 constexpr std::uint64_t kExponentSaturation = 100 * kCountLimit;
 
 // The C library's blanks, and the comma that the parser makes one.
-constexpr bool isBlank(char c)
-{
-    return c == ' ' || c == ',' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isBlank(char c) { return isScanfBlank(c) || c == ','; }
 
 constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/not_a_number.h"
+#include "parse/sentence_fields.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,7 +38,22 @@ struct LongLineSummary {
     static constexpr std::size_t kCharactersAfterTag = 16;
     static constexpr std::size_t kCapacity = 1280;
 
+    // The longest text a summary can hold: one blank for the leading blanks,
+    // the number (verbatim, or rewritten as sign, "0x0.", the kept digits,
+    // the sticky 1, the exponent mark and the clamped exponent with its
+    // sign), one blank, the tag, and after it kCharactersAfterTag
+    // characters, each behind one blank.
+    static constexpr std::size_t kRewrittenNumber = 1 + 4 + kSignificantDigits + 1 + 1 + 1 + 6;
+    static constexpr std::size_t kLongestText = 1 + (kVerbatimNumber > kRewrittenNumber ? kVerbatimNumber : kRewrittenNumber) +
+                                                1 + kTagCharacters + 2 * kCharactersAfterTag;
+
     enum class Phase { LeadingBlanks, Sign, Word, NanSequence, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
+
+    static_assert(kSignificantHexDigits <= kSignificantDigits && kExponentLimit < 1000000,
+                  "kRewrittenNumber counts the decimal digits and six exponent digits");
+    static_assert(kLongestText <= kCapacity, "nothing a summary holds is ever cut");
+    // The summary keeps every tag character the parser can store.
+    static_assert(kTagCharacters >= static_cast<std::size_t>(SentenceFields::kTagCapacity));
 
     char text[kCapacity]{};
     std::size_t length{};

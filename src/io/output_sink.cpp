@@ -138,10 +138,10 @@ void blankPartRow(int fd, std::uint64_t start, std::size_t size)
 
 char* reserveBytes(OutputSink& sink, std::size_t size)
 {
-    if (sink.buffer.size() - sink.used < size) {
+    if (OutputSink::kBufferSize - sink.used < size) {
         flushSink(sink);
     }
-    return sink.buffer.data() + sink.used;
+    return sink.buffer.get() + sink.used;
 }
 
 void commitBytes(OutputSink& sink, std::size_t size)
@@ -156,7 +156,7 @@ bool writeAll(int fd, std::string_view bytes)
 
 bool flushSink(OutputSink& sink)
 {
-    std::string_view block(sink.buffer.data(), sink.used);
+    std::string_view block(sink.buffer.get(), sink.used);
     sink.used = 0;
     if (sink.failed) {
         return false;

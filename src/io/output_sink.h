@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
+#include <memory>
 
 // A buffered writer of table rows to a file descriptor that remembers its
 // first failure and then drops whatever it is given. A refused write (full
@@ -14,13 +14,14 @@ struct OutputSink {
     static constexpr std::size_t kBufferSize = std::size_t{256} << 10;
 
     explicit OutputSink(int descriptor, int echoDescriptor = -1)
-        : fd(descriptor), echoFd(echoDescriptor), buffer(kBufferSize)
+        : fd(descriptor), echoFd(echoDescriptor), buffer(new char[kBufferSize])
     {
     }
 
     int fd;
     int echoFd;
-    std::vector<char> buffer;
+    // Not zeroed: a short table touches only the pages it fills.
+    std::unique_ptr<char[]> buffer;
     std::size_t used = 0;
     std::uint64_t written = 0; // bytes in `fd`, whole rows only
     bool failed = false;

@@ -2,7 +2,7 @@
 // into a table of that number and the UTC time of day in seconds.
 
 #include "convert/conversion_pass.h"
-#include "nmeaclock/messages.h"
+#include "convert/messages.h"
 #include "io/output_sink.h"
 #include "io/stop_signals.h"
 

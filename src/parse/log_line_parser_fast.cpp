@@ -28,6 +28,7 @@
 // not negative; the rest of `typed` is invalid. When it returns false,
 // `fields` is untouched and `typed` invalid.
 #include "parse/log_line_parser.h"
+#include "common/arithmetic.h"
 #include "common/swar_digits.h"
 #include "common/not_a_number.h"
 
@@ -49,15 +50,13 @@ struct Cursor {
 // The C library's whitespace, plus the comma that the line's commas become.
 constexpr std::array<bool, 256> kSeparators = [] {
     std::array<bool, 256> table{};
-    for (const char c : {' ', ',', '\t', '\n', '\v', '\f', '\r'}) {
-        table[static_cast<unsigned char>(c)] = true;
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = isScanfBlank(static_cast<char>(c)) || c == ',';
     }
     return table;
 }();
 
 constexpr bool isSeparator(char c) { return kSeparators[static_cast<unsigned char>(c)]; }
-
-constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 // How a conversion of the pattern ended: its value read; the pattern
 // stopped there (the end of the text, or nothing the conversion can read),
@@ -111,26 +110,15 @@ constexpr bool mayStartWordNumber(char c) { return c == 'i' || c == 'I' || c == 
     c.at = p;
 }
 
-constexpr std::uint64_t kPowersOfTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,
-                                        1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19};
-
 // At most 19 digits, so the integer cannot wrap; at most 2^53, so it is an
-// exact double.
+// exact double (kLargestExactInteger), and the division by an exact power
+// of ten rounds once: Clinger's fast path.
 constexpr int kMaxDigits = 19;
-constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
 
 // The byte at `index` (0 to 7) of a word.
 constexpr char byteAt(std::uint64_t word, int index)
 {
     return static_cast<char>(word >> (8 * index));
-}
-
-// The first `count` bytes of a word (0 to 7).
-constexpr std::uint64_t firstBytesMask(int count)
-{
-    return (std::uint64_t{1} << (8 * count)) - 1;
 }
 
 // The digits of a plain decimal, the point left out.
@@ -337,41 +325,43 @@ struct ScannedLine {
     bool plainHoursAndMinutes;
     double seconds;
     TypedNumber typedSeconds;
+    int stored; // how many of the above sscanf stores
 };
 
-constexpr int kDeclined = -1;
-
-// How many values sscanf stores when a conversion ends as `field` after
-// `before` values were read.
-constexpr int storedCount(Field field, int before)
+// Sets how many values sscanf stores when a conversion ends as `field`
+// after `before` values were read; false (declined) for Field::declined.
+constexpr bool countStored(ScannedLine& line, Field field, int before)
 {
-    return field == Field::read ? before + 1 : field == Field::stopped ? before : kDeclined;
+    line.stored = field == Field::read ? before + 1 : before;
+    return field != Field::declined;
 }
 
-// Runs the pattern over the line: how many values sscanf stores (0 to 5),
-// or kDeclined.
-[[gnu::always_inline]] inline int scanLine(Cursor c, ScannedLine& line, TypedNumber& typedLeading)
+// Runs the pattern over the line and sets line.stored, how many values
+// sscanf stores (0 to 5); false where the line is declined.
+[[gnu::always_inline]] inline bool scanLine(Cursor c, ScannedLine& line, TypedNumber& typedLeading)
 {
     skipSeparators(c);
     const Field leading = readDecimal(c, c.end, line.leadingValue, typedLeading);
     if (leading != Field::read) {
-        return storedCount(leading, 0);
+        return countStored(line, leading, 0);
     }
 
     skipSeparators(c);
     line.tag = readToken(c);
     if (line.tag.empty()) {
-        return 1;
+        line.stored = 1;
+        return true;
     }
 
     const int timeParts = readHoursAndMinutes(c, line.hours, line.minutes, line.plainHoursAndMinutes);
     if (timeParts < 2) {
-        return 2 + timeParts;
+        line.stored = 2 + timeParts;
+        return true;
     }
 
     skipSeparators(c);
     const char* const secondsLimit = (c.end - c.at > 6) ? c.at + 6 : c.end;
-    return storedCount(readDecimal(c, secondsLimit, line.seconds, line.typedSeconds), 4);
+    return countStored(line, readDecimal(c, secondsLimit, line.seconds, line.typedSeconds), 4);
 }
 
 // The first `stored` values into the record, the others left as they were.
@@ -421,15 +411,14 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
     typed.leadingValue.valid = false;
     typed.secondsOfDay.valid = false;
     const Cursor c{line.data(), line.data() + line.size()};
-    ScannedLine scanned; // filled as far as `stored` says
-    const int stored = scanLine(c, scanned, typed.leadingValue);
-    if (stored == kDeclined) {
+    ScannedLine scanned; // filled as far as scanned.stored says
+    if (!scanLine(c, scanned, typed.leadingValue)) {
         typed.leadingValue.valid = false;
         return false;
     }
-    storeFields(scanned, stored, c.end, fields);
+    storeFields(scanned, scanned.stored, c.end, fields);
     // Seconds read as a not-a-number have no digits to sum.
-    if (stored == 5 && scanned.plainHoursAndMinutes && !scanned.typedSeconds.negative &&
+    if (scanned.stored == 5 && scanned.plainHoursAndMinutes && !scanned.typedSeconds.negative &&
         !std::isnan(scanned.seconds)) {
         setTypedSecondsOfDay(scanned, typed.secondsOfDay);
     }

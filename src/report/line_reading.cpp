@@ -1,5 +1,6 @@
 #include "report/line_reading.h"
 
+#include "common/arithmetic.h"
 #include "parse/log_line_parser.h"
 
 #include <algorithm>
@@ -13,12 +14,7 @@
 namespace {
 
 // The parser's separators: commas and what scanf skips as white space.
-bool isSeparator(char c)
-{
-    return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSeparator(char c) { return c == ',' || isScanfBlank(c); }
 
 // The line's text ends at its first NUL, as the parser reads it.
 std::string_view textOf(std::string_view line)

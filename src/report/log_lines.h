@@ -1,6 +1,9 @@
 #pragma once
 
+#include "io/block_source.h"
 #include "io/line_reader.h"
+
+#include <memory>
 
 #include <string_view>
 
@@ -8,7 +11,8 @@
 // so that every line of any length or content is read as the converter reads
 // it. Kept to this file so that the reading can change underneath.
 struct LogLines {
-    explicit LogLines(int descriptor) : reader(descriptor) {}
+    explicit LogLines(int descriptor) : source(openBlockSource(descriptor)), reader(*source) {}
+    std::unique_ptr<BlockSource> source;
     LineReader reader;
 };
 

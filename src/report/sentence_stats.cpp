@@ -3,6 +3,7 @@
 #include "report/quantiles.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -54,19 +55,16 @@ void sentenceStatistics(const LogSurvey& survey, const EpochTable& table, const 
     // Most lines first; the order of the log among equals.
     std::stable_sort(sentences.begin(), sentences.end(),
                      [](const SentenceStats& a, const SentenceStats& b) { return a.lines > b.lines; });
-    if (survey.untaggedLines > 0) {
-        SentenceStats none;
-        none.isTag = false;
-        none.label = "no tag";
-        none.lines = survey.untaggedLines;
-        sentences.push_back(none);
-    }
-    if (survey.otherTagLines > 0) {
-        SentenceStats other;
-        other.isTag = false;
-        other.label = "other tags";
-        other.lines = survey.otherTagLines;
-        sentences.push_back(other);
+    // The lines without a tag of their own, as rows of counts alone.
+    for (const auto& [label, lines] : {std::pair{"no tag", survey.untaggedLines},
+                                       std::pair{"other tags", survey.otherTagLines}}) {
+        if (lines > 0) {
+            SentenceStats group;
+            group.isTag = false;
+            group.label = label;
+            group.lines = lines;
+            sentences.push_back(group);
+        }
     }
     for (std::size_t p = 0; p < byPosition.size(); ++p) {
         PositionStats stats;

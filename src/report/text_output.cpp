@@ -43,7 +43,8 @@ std::string tagLabel(const SentenceStats& s)
         if (escape != std::string::npos && escape + 4 > cut) {
             cut = escape;
         }
-        label = label.substr(0, cut) + "...";
+        label.resize(cut);
+        label += "...";
     }
     return label;
 }

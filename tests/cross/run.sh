@@ -28,7 +28,7 @@ trap 'rm -rf "$work"' EXIT
 native=${NATIVE_BUILD:-build-cross-native}
 [[ -f $native/CMakeCache.txt ]] || cmake -S . -B "$native" -DNMEACLOCK_TESTS=OFF >/dev/null
 cmake --build "$native" -j2 --target nmeaclock >/dev/null
-"${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_log" bench/generate_log.cpp
+"${CXX:-g++}" -O2 -std=c++20 -I tests -o "$work/generate_log" bench/generate_log.cpp
 "$work/generate_log" "$lines" "$work/generated.log"
 logs=(examples/sample.log "$work/generated.log")
 read -r -a extra <<<"${LOGS:-}"
@@ -47,8 +47,10 @@ for arch in "${architectures[@]}"; do
     build=build-cross-$arch
     printf '\n=== %s: build\n' "$arch"
     start=$SECONDS
+    # Without link-time optimization: the code is compiled once, and the
+    # native build already tests the optimized whole.
     cmake -S . -B "$build" --toolchain "cmake/toolchains/$arch-linux-gnu.cmake" -DNMEACLOCK_WERROR=ON \
-        -DNMEACLOCK_GTEST_SOURCE=/usr/src/googletest >/dev/null
+        -DNMEACLOCK_LTO=OFF -DNMEACLOCK_GTEST_SOURCE=/usr/src/googletest >/dev/null
     cmake --build "$build" -j2
     printf '\n=== %s: tests under qemu-user\n' "$arch"
     ctest --test-dir "$build" --output-on-failure -j2

@@ -7,6 +7,8 @@
 // the logger loses 120 s; at 60% the PC clock is stepped by +180 ms; at
 // 80% the receiver slips: from then on it reports each second as the next.
 // TRUTH gets the values the report should find, one `name value` a line.
+#include "nmea_sentence.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -32,17 +34,6 @@ const Sentence kBurst[] = {
     {"GPGSV", 80.0, 2.0, false},  {"GPGSV", 100.0, 2.0, false}, {"GPGSV", 120.0, 2.0, false},
     {"GPGLL", 140.0, 2.0, false}, {"GPRMC", 250.0, 3.0, true},
 };
-
-std::string checksummed(const std::string& body)
-{
-    unsigned sum = 0;
-    for (const char c : body) {
-        sum ^= static_cast<unsigned char>(c);
-    }
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X", sum);
-    return "$" + body + tail;
-}
 
 std::string sentenceBody(const Sentence& s, long utc, int gsvIndex)
 {
@@ -76,7 +67,7 @@ std::string sentenceBody(const Sentence& s, long utc, int gsvIndex)
     } else {
         std::snprintf(text, sizeof text, "GPGLL,4916.45,N,12311.12,W,%s,A", time);
     }
-    return checksummed(text);
+    return withChecksum(text);
 }
 
 } // namespace

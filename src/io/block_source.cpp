@@ -1,0 +1,101 @@
+#include "io/block_source.h"
+
+#include "io/block_prefetcher.h"
+#include "io/line_feed_search.h"
+#include "io/stop_signals.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+std::unique_ptr<BlockSource> openBlockSource(int fd)
+{
+    struct stat status {};
+    const bool known = ::fstat(fd, &status) == 0;
+    // A regular file of size 0 is most often a kernel's pseudo-file, and
+    // some of those wait like a pipe (/proc/kmsg): it is read in this
+    // thread, where a stop signal ends the read.
+    if (known && S_ISREG(status.st_mode) && status.st_size > 0) {
+        auto ahead = std::make_unique<ReadAheadSource>(fd);
+        if (ahead->started()) {
+            return ahead;
+        }
+    }
+    return std::make_unique<DescriptorSource>(fd);
+}
+
+DescriptorSource::DescriptorSource(int fd) : fd_(fd), buffer_(kBlockSize + kLineFeedSearchSlack)
+{
+    struct stat status {};
+    mayWait_ = !(::fstat(fd, &status) == 0 && S_ISREG(status.st_mode));
+}
+
+Block DescriptorSource::next(std::string_view carried)
+{
+    assert(carried.size() <= kBlockSize);
+    char* const data = buffer_.data();
+    if (!carried.empty() && carried.data() != data) {
+        std::memmove(data, carried.data(), carried.size());
+    }
+    const std::size_t kept = carried.size();
+    for (;;) {
+        if (stopSignal() != 0) {
+            return {data, kept, BlockOutcome::Stopped, 0};
+        }
+        // A pipe or terminal is waited for with poll, which a stop signal
+        // ends; the loop then sees the signal.
+        if (mayWait_ && !waitForDescriptor(fd_, POLLIN)) {
+            continue;
+        }
+        const ssize_t got = ::read(fd_, data + kept, kBlockSize - kept);
+        if (got > 0) {
+            return {data, kept + static_cast<std::size_t>(got), BlockOutcome::Bytes, 0};
+        }
+        if (got == 0) {
+            return {data, kept, BlockOutcome::End, 0};
+        }
+        if (errno != EINTR && errno != EAGAIN) {
+            return {data, kept, BlockOutcome::Failed, errno};
+        }
+    }
+}
+
+ReadAheadSource::ReadAheadSource(int fd)
+    : prefetcher_(std::make_unique<BlockPrefetcher>(fd, kBlockSize, kLineFeedSearchSlack))
+{
+}
+
+// Joins the thread reading ahead.
+ReadAheadSource::~ReadAheadSource() = default;
+
+bool ReadAheadSource::started() const { return prefetcher_->started(); }
+
+Block ReadAheadSource::next(std::string_view carried)
+{
+    if (stopSignal() != 0) {
+        return {const_cast<char*>(carried.data()), carried.size(), BlockOutcome::Stopped, 0};
+    }
+    return prefetcher_->next(carried);
+}
+
+MemorySource::MemorySource(std::string_view bytes) : bytes_(bytes), size_(bytes.size())
+{
+    bytes_.resize(size_ + kLineFeedSearchSlack, '\0');
+}
+
+// The carried bytes are already in front of the new ones: the bytes lie in
+// one piece.
+Block MemorySource::next(std::string_view carried)
+{
+    assert(carried.size() <= kBlockSize);
+    char* const fresh = bytes_.data() + position_;
+    assert(carried.empty() || carried.data() + carried.size() == fresh);
+    char* const data = fresh - carried.size();
+    const std::size_t taken = std::min(kBlockSize - carried.size(), size_ - position_);
+    position_ += taken;
+    return {data, carried.size() + taken, taken > 0 ? BlockOutcome::Bytes : BlockOutcome::End, 0};
+}
