@@ -207,7 +207,8 @@ ClockFit fitClock(const std::vector<Epoch>& epochs, double firstTimedPc)
     // Intercepts from here on are at originPc.
     std::transform(fit.interceptMs.begin(), fit.interceptMs.end(), fit.interceptMs.begin(),
                    [&](double intercept) { return intercept + fit.slope * (fit.originPc - base); });
-    fit.offsetMs = fit.interceptMs[fit.segmentOf[origin]];
+    fit.offsetSegment = fit.segmentOf[origin];
+    fit.offsetMs = fit.interceptMs[fit.offsetSegment];
 
     for (std::size_t s = 0; s < stepAt.size(); ++s) {
         const std::size_t at = stepAt[s];

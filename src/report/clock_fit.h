@@ -36,6 +36,7 @@ struct ClockFit {
     double keptLowerMs = 0.0;   // quartiles of the kept residuals
     double keptUpperMs = 0.0;
     std::vector<double> interceptMs;    // per segment, at leading number originPc
+    std::size_t offsetSegment = 0;      // the stretch offsetMs is taken on
     std::vector<std::size_t> segmentOf; // per epoch
     std::vector<double> residualMs;     // per epoch
     std::vector<bool> kept;             // per epoch

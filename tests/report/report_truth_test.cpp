@@ -24,6 +24,7 @@ struct Truth {
     long lines = 0;
     long epochs = 0;
     std::map<std::string, double> medianMs;
+    std::map<std::string, double> jitterMs; // standard deviation
     std::vector<std::pair<double, double>> steps; // pc, size
     std::vector<std::pair<double, long>> gaps;    // pc, epochs
     std::vector<std::string> untimed;
@@ -53,6 +54,11 @@ Truth readTruth(const std::string& path)
             double value = 0;
             fields >> tag >> value;
             truth.medianMs[tag] = value;
+        } else if (name == "jitter_ms") {
+            std::string tag;
+            double value = 0;
+            fields >> tag >> value;
+            truth.jitterMs[tag] = value;
         } else if (name == "step_pc") {
             double pc = 0;
             double size = 0;
@@ -115,6 +121,13 @@ TEST_F(ReportTruth, FindsTheClocksTheTypesTheStepsAndTheGap)
         if (truth.medianMs.count(tag) != 0) {
             EXPECT_TRUE(s["timed"].get<bool>()) << tag;
             EXPECT_NEAR(s["median_ms"].get<double>(), truth.medianMs[tag], 1.0) << tag;
+            // Gaussian jitter, measured from each stretch's own level: the
+            // interquartile range 1.349 sigma, the 5th and 95th percentiles
+            // 1.645 sigma from the middle.
+            const double sigma = truth.jitterMs[tag];
+            EXPECT_NEAR(s["iqr_ms"].get<double>(), 1.349 * sigma, 0.1 * 1.349 * sigma) << tag;
+            EXPECT_NEAR(s["p05_ms"].get<double>(), truth.medianMs[tag] - 1.645 * sigma, 0.5) << tag;
+            EXPECT_NEAR(s["p95_ms"].get<double>(), truth.medianMs[tag] + 1.645 * sigma, 0.5) << tag;
         } else {
             EXPECT_FALSE(s["timed"].get<bool>()) << tag;
             EXPECT_FALSE(s.contains("median_ms")) << tag;
