@@ -35,6 +35,18 @@ Report analyseSurvey(LogSurvey& survey)
     sentenceStatistics(survey, table, report.clock, report.sentences, report.positions);
     report.adev = allanDeviation(table.epochs, report.clock);
     report.refclock = refclockAdvice(report.clock, report.sentences);
+    if (report.refclock.valid) {
+        RefclockAdvice& advice = report.refclock;
+        advice.steps = report.clock.steps.size();
+        bool any = false;
+        for (std::size_t i = 0; i < table.epochs.size(); ++i) {
+            if (report.clock.kept[i] && report.clock.segmentOf[i] == report.clock.offsetSegment) {
+                advice.stretchFromPc = any ? advice.stretchFromPc : table.epochs[i].leading;
+                advice.stretchToPc = table.epochs[i].leading;
+                any = true;
+            }
+        }
+    }
 
     // At most some 20,000 points a type: a picture shows no more.
     constexpr std::uint64_t kPointsPerType = 20000;

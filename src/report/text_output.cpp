@@ -181,6 +181,11 @@ std::string textReport(const Report& report, const std::string& name)
                          "so the value holds only for the clock's state at the first line\n",
                     report.clock.driftUncertaintyPpm);
         }
+        if (advice.steps > 0) {
+            appendf(out, "  the log has %zu step%s: the value is for the stretch from PC %.3f to %.3f, and differs "
+                         "by the steps' sizes after them\n",
+                    advice.steps, advice.steps == 1 ? "" : "s", advice.stretchFromPc, advice.stretchToPc);
+        }
     }
     return out;
 }

@@ -171,6 +171,11 @@ TEST_F(ReportTruth, FindsTheClocksTheTypesTheStepsAndTheGap)
     EXPECT_NEAR(r["refclock"]["offset_s"].get<double>(), truth.offsetMs / 1000.0, 0.0015);
     EXPECT_EQ(r["refclock"]["chrony"].get<std::string>(), "refclock SHM 0 refid NMEA offset 0.055");
     EXPECT_EQ(r["refclock"]["ntpd"].get<std::string>(), "fudge 127.127.28.0 time1 0.055 refid NMEA");
+    // The value is that of the stretch before the first step.
+    EXPECT_EQ(r["refclock"]["steps"].get<long>(), 2);
+    EXPECT_NEAR(r["refclock"]["stretch"]["from_pc"].get<double>(), r["clock"]["origin_pc"].get<double>(), 0.001);
+    EXPECT_LT(r["refclock"]["stretch"]["to_pc"].get<double>(), truth.steps[0].first);
+    EXPECT_GT(r["refclock"]["stretch"]["to_pc"].get<double>(), truth.steps[0].first - 3.0);
 }
 
 TEST_F(ReportTruth, TheTextReportSaysTheSame)
@@ -183,6 +188,7 @@ TEST_F(ReportTruth, TheTextReportSaysTheSame)
     EXPECT_NE(run.out.find("gap at PC"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("chrony: refclock SHM 0 refid NMEA offset 0.055"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("not synchronised"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the log has 2 steps: the value is for the stretch from PC "), std::string::npos) << run.out;
 }
 
 TEST_F(ReportTruth, StandardInputGivesTheSameReport)
