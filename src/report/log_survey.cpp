@@ -132,7 +132,7 @@ void surveyLine(LogSurvey& survey, std::string_view line)
         surveyTableLine(survey, line);
         return;
     }
-    thread_local LineReading reading;
+    LineReading& reading = survey.reading;
     readLogLine(line, reading);
     if (!reading.hasTag) {
         ++survey.untaggedLines;

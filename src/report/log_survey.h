@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/line_reading.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -48,6 +50,7 @@ struct LogSurvey {
     std::int64_t runSecond = 0;
     std::size_t runLength = 0;
     std::size_t compactAt = std::size_t{1} << 20;
+    LineReading reading; // the parser's record, reused line after line
 };
 
 void surveyLine(LogSurvey& survey, std::string_view line);

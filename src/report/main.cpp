@@ -8,9 +8,7 @@
 #include "report/plot_output.h"
 #include "report/report.h"
 #include "report/text_output.h"
-#ifdef NMEACLOCK_REPORT_JSON
 #include "report/json_output.h"
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -116,12 +114,6 @@ int main(int argc, char* argv[])
     if (options.json && options.figures) {
         return usageError("--json and --figures: one at a time");
     }
-#ifndef NMEACLOCK_REPORT_JSON
-    if (options.json) {
-        (void)std::fprintf(stderr, "nmeaclock-report: built without JSON support (nlohmann-json)\n");
-        return 2;
-    }
-#endif
 
     const bool fromStdin = options.log == "-";
     const std::string name = fromStdin ? "standard input" : escapeTag(options.log);
@@ -135,6 +127,7 @@ int main(int argc, char* argv[])
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
             (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: it is a directory\n", name.c_str());
+            (void)::close(fd);
             return 1;
         }
     }
@@ -159,13 +152,15 @@ int main(int argc, char* argv[])
         }
         const Report report = analyseSurvey(survey);
         std::string text;
-#ifdef NMEACLOCK_REPORT_JSON
         text = options.json ? jsonReport(report) : textReport(report, name);
-#else
-        text = textReport(report, name);
-#endif
         if (options.figures) {
             text = figuresLine(report);
+        }
+        // The report comes first: a picture that cannot be drawn does not
+        // take the answers with it.
+        if (!writeAll(STDOUT_FILENO, text)) {
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot write the report: %s\n", std::strerror(errno));
+            return 1;
         }
         if (!options.plot.empty()) {
             const std::string why = plotReport(report, options.plot, name);
@@ -173,10 +168,6 @@ int main(int argc, char* argv[])
                 (void)std::fprintf(stderr, "nmeaclock-report: %s\n", why.c_str());
                 return 1;
             }
-        }
-        if (!writeAll(STDOUT_FILENO, text)) {
-            (void)std::fprintf(stderr, "nmeaclock-report: cannot write the report: %s\n", std::strerror(errno));
-            return 1;
         }
     } catch (const std::bad_alloc&) {
         (void)std::fprintf(stderr, "nmeaclock-report: out of memory reading %s\n", name.c_str());

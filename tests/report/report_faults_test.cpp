@@ -199,3 +199,31 @@ TEST(ReportFaults, DriftIsTheSlopeAndOffsetIsAtTheFirstTimedLine)
     // 50 ms late at 10:00:00, the line through the rows kept says.
     EXPECT_NEAR(std::stod(words.at("offset_ms")), 50.0 + 0.55 * slope + 1.0, 0.6);
 }
+
+// The text report's lines are never cut: a log's name of 250 control bytes
+// is 1000 bytes escaped.
+TEST(ReportFaults, ALongNameIsWrittenWhole)
+{
+    TempDir dir;
+    const std::string name(250, '\x01');
+    writeFile(dir.file(name), "1000.020,$GPZDA,120000.00,15,12,2026\n");
+    const RunResult run = runReport(dir, {name});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string escaped;
+    for (int i = 0; i < 250; ++i) {
+        escaped += "\\x01";
+    }
+    EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "log: " + escaped);
+}
+
+// A picture that cannot be drawn still leaves the report on standard
+// output, then fails with status 1 and the reason.
+TEST(ReportFaults, AFailedPictureComesAfterTheReport)
+{
+    TempDir dir;
+    writeFile(dir.file("a.log"), "1000.020,$GPZDA,120000.00,15,12,2026\n1001.020,$GPZDA,120001.00,15,12,2026\n");
+    const RunResult run = runReport(dir, {"--plot", "no-such-folder/a.png", "a.log"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out.substr(0, 11), "log: a.log\n");
+    EXPECT_NE(run.err.find("nmeaclock-report: "), std::string::npos) << run.err;
+}
