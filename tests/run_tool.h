@@ -57,6 +57,7 @@ struct RunOptions {
     std::vector<std::string> environment{}; // "NAME=value", added to the test's own
     std::string program{}; // another built program to run; empty: nmeaclock
     bool mayWriteErrors = false; // standard error is the result's, not checked empty
+    std::string standardInput{}; // a file to read standard input from; empty: the test's own
 };
 
 struct ToolProcess {
@@ -234,6 +235,13 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         }
         if (::chdir(folder.c_str()) != 0) {
             ::_exit(127);
+        }
+        if (!options.standardInput.empty()) {
+            const int in = ::open(options.standardInput.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) {
+                ::_exit(126);
+            }
+            ::close(in);
         }
         ::close(outPipe[0]);
         ::close(errPipe[0]);
