@@ -227,3 +227,49 @@ TEST(ReportFaults, AFailedPictureComesAfterTheReport)
     EXPECT_EQ(run.out.substr(0, 11), "log: a.log\n");
     EXPECT_NE(run.err.find("nmeaclock-report: "), std::string::npos) << run.err;
 }
+
+// Timed means a valid time on at least 90% of a type's lines: 9 of 10 is,
+// 8 of 10 is not.
+TEST(ReportFaults, NinetyPercentOfValidTimesMakeATypeTimed)
+{
+    TempDir dir;
+    std::string log;
+    for (int k = 0; k < 10; ++k) {
+        char time[16];
+        std::snprintf(time, sizeof time, "1200%02d.00", k);
+        const std::string pc = std::to_string(1000 + k);
+        log += pc + ".020,$GPZDA," + (k == 3 ? std::string("12x000.00") : std::string(time)) + ",15,12,2026\n";
+        log += pc + ".040,$GPGGA," + (k == 3 || k == 6 ? std::string("") : std::string(time)) + ",4807.038,N\n";
+    }
+    writeFile(dir.file("ninety.log"), log);
+    const RunResult run = runReport(dir, {"--json", "ninety.log"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::map<std::string, bool> timed;
+    const Json r = Json::parse(run.out);
+    for (const Json& s : r["sentences"]) {
+        timed[s["tag"].get<std::string>()] = s["timed"].get<bool>();
+    }
+    EXPECT_EQ(timed, (std::map<std::string, bool>{{"$GPZDA", true}, {"$GPGGA", false}}));
+}
+
+// Outliers planted far off the line are set aside, as many as there are,
+// and leave the figures as they were.
+TEST(ReportFaults, SetAsideCountsThePlantedOutliers)
+{
+    TempDir dir;
+    std::vector<std::string> rows = driftingRows(2000);
+    writeFile(dir.file("clean.zdapc"), joined(rows));
+    for (const std::size_t k : {5U, 400U, 401U, 1200U, 1999U}) {
+        const double pc = std::stod(rows[k].substr(0, 12)) + (k % 2 == 0 ? 0.4 : -0.3);
+        char row[64];
+        std::snprintf(row, sizeof row, "%12.3f%s", pc, rows[k].substr(12).c_str());
+        rows[k] = row;
+    }
+    writeFile(dir.file("planted.zdapc"), joined(rows));
+    const auto clean = figures(dir, "clean.zdapc");
+    const auto planted = figures(dir, "planted.zdapc");
+    EXPECT_EQ(clean.at("set_aside"), "0");
+    EXPECT_EQ(planted.at("set_aside"), "5");
+    EXPECT_NEAR(std::stod(planted.at("drift_ppm")), std::stod(clean.at("drift_ppm")), 0.05);
+    EXPECT_NEAR(std::stod(planted.at("offset_ms")), std::stod(clean.at("offset_ms")), 0.1);
+}
