@@ -9,19 +9,6 @@
 #include <random>
 #include <string>
 
-namespace {
-
-std::string timeOfDay(long tenths)
-{
-    const long day = tenths % 864000;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02ld%02ld%02ld.%02ld", day / 36000, day / 600 % 60, day / 10 % 60,
-                  day % 10 * 10);
-    return text;
-}
-
-} // namespace
-
 int main(int argc, char* argv[])
 {
     if (argc != 3) {

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Builds nmeaclock, the plain baseline and the I/O floor in Release, makes a
-# log of LINES lines (2,000,000 by default, about 120 MB), and converts it
-# with the three in turn, RUNS times (standard output to /dev/null). Prints
-# the median times, nmeaclock's speed-up over the baseline and its time as a
-# multiple of the floor's (each the median of the runs' own ratios, so that
-# a machine whose speed drifts between runs still compares like with like),
-# lines per second and nmeaclock's peak resident memory.
+# Builds nmeaclock, the plain baseline and the I/O floor in Release and
+# converts two logs of LINES lines each (2,000,000 by default) with the three
+# in turn, RUNS times, with standard output to /dev/null and through a pipe:
+# - generated: bench/generate_log, mostly ZDA (about 120 MB, fixed seed);
+# - real mix: the single logs of REAL_LOGS (../shared/real-nmea beside the
+#   checkout by default) concatenated and repeated to LINES lines, built in
+#   a temporary folder and removed after; without that folder,
+#   bench/generate_mix's receiver-like mix (GSV, GSA, VTG, GLL, HDT,
+#   proprietary and binary lines, lines without a number, CR, NUL).
+# Prints for each log and output the median times, nmeaclock's speed-up over
+# the baseline and its time as a multiple of the floor's (each the median of
+# the runs' own ratios, so that a machine whose speed drifts between runs
+# still compares like with like), lines per second and nmeaclock's peak
+# resident memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 lines=${LINES:-2000000}
 runs=${RUNS:-5}
+real=${REAL_LOGS:-$root/../shared/real-nmea}
+outputs=${OUTPUTS:-null pipe}
 
 # Installs nothing itself: says which Debian packages are missing.
 missing=()
@@ -30,54 +39,81 @@ if [[ -f $build/CMakeCache.txt ]]; then
 else
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DNMEACLOCK_BENCH=ON -DNMEACLOCK_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" -j2 --target nmeaclock generate_log baseline io_floor micro_benchmarks >/dev/null
+cmake --build "$build" -j2 --target nmeaclock generate_log generate_mix baseline io_floor micro_benchmarks >/dev/null
 
-work=$(mktemp -d)
+work=$(mktemp -d "${TMPDIR:-/tmp}/nmeaclock-bench-XXXXXX") # no dot: the table is named at the first one
 trap 'rm -rf "$work"' EXIT
-"$build/bench/generate_log" "$lines" "$work/bench.log"
-echo "log: $lines lines, $(($(stat -c %s "$work/bench.log") / 1000000)) MB"
 
-# Prints "SECONDS PEAK_KIB" for one run of the command.
+"$build/bench/generate_log" "$lines" "$work/generated.log"
+# Every single log, not the ready-made concatenation; a log without a final
+# line feed joins the next one's first line, as `cat` gives it.
+singles=()
+if [[ -d $real ]]; then
+    while IFS= read -r -d '' log; do
+        singles+=("$log")
+    done < <(find "$real" -maxdepth 1 -name '*.log' ! -name 'all-concatenated.log' -print0 | LC_ALL=C sort -z)
+fi
+if ((${#singles[@]} > 0)); then
+    mix_source="the ${#singles[@]} logs of $real, concatenated and repeated"
+    cat "${singles[@]}" >"$work/once.log"
+    [[ -s $work/once.log ]] || { echo "the logs of $real are empty" >&2; exit 1; }
+    # The loop ends when head has its lines and cat its SIGPIPE.
+    while cat "$work/once.log"; do :; done | head -n "$lines" >"$work/mix.log" || true
+    rm "$work/once.log"
+else
+    mix_source="bench/generate_mix (no logs in $real)"
+    "$build/bench/generate_mix" "$lines" "$work/mix.log"
+fi
+
+# Prints "MICROSECONDS PEAK_KIB" for one run of the command, its standard
+# output to /dev/null or through a pipe to a reader that drops it.
 timed() {
-    local start end
+    local output=$1 start end
+    shift
     start=$(date +%s%N)
-    /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null || true
+    if [[ $output == pipe ]]; then
+        { /usr/bin/time -f %M -o "$work/peak" "$@" || true; } | cat >/dev/null
+    else
+        /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null || true
+    fi
     end=$(date +%s%N)
     echo "$(((end - start) / 1000)) $(tail -n 1 "$work/peak")"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-: >"$work/nmeaclock.times"
-: >"$work/baseline.times"
-: >"$work/floor.times"
-: >"$work/ratios"
-peak=0
-for ((run = 1; run <= runs; run++)); do
-    read -r tool kib < <(timed "$build/nmeaclock" "$work/bench.log")
-    ((kib > peak)) && peak=$kib
-    read -r plain _ < <(timed "$build/bench/baseline" "$work/bench.log" "$work/baseline.zdapc")
-    read -r floor _ < <(timed "$build/bench/io_floor" "$work/bench.log" "$work/floor.zdapc")
-    echo "$tool" >>"$work/nmeaclock.times"
-    echo "$plain" >>"$work/baseline.times"
-    echo "$floor" >>"$work/floor.times"
-    echo "$tool $plain $floor" >>"$work/ratios"
+# bench LOG_NAME OUTPUT: RUNS paired runs of the three on $work/LOG_NAME.log.
+bench() {
+    local name=$1 output=$2 log="$work/$1.log" peak=0 tool plain floor kib run
+    : >"$work/times"
+    for ((run = 1; run <= runs; run++)); do
+        read -r tool kib < <(timed "$output" "$build/nmeaclock" "$log")
+        ((kib > peak)) && peak=$kib
+        read -r plain _ < <(timed "$output" "$build/bench/baseline" "$log" "$work/baseline.zdapc")
+        read -r floor _ < <(timed "$output" "$build/bench/io_floor" "$log" "$work/floor.zdapc")
+        echo "$tool $plain $floor" >>"$work/times"
+    done
+    local table_lines
+    table_lines=$(wc -l <"$work/$name.zdapc")
+    [[ $table_lines == "$lines" ]] || { echo "nmeaclock wrote $table_lines table lines for $lines log lines" >&2; exit 1; }
+    awk -v runs="$runs" -v lines="$lines" -v peak="$peak" \
+        -v fast="$(awk '{ print $1 }' "$work/times" | median)" \
+        -v slow="$(awk '{ print $2 }' "$work/times" | median)" \
+        -v floor="$(awk '{ print $3 }' "$work/times" | median)" \
+        -v speedup="$(awk '{ print $2 / $1 }' "$work/times" | median)" \
+        -v overFloor="$(awk '{ print $1 / $3 }' "$work/times" | median)" \
+        -v title="$([[ $name == mix ]] && echo "real mix" || echo "generated log"), standard output $([[ $output == pipe ]] && echo "a pipe" || echo "/dev/null")" 'BEGIN {
+        printf "%s:\n", title
+        printf "  nmeaclock %.3f s, baseline %.3f s, I/O floor %.3f s (medians of %d runs)\n", fast / 1e6, slow / 1e6, floor / 1e6, runs
+        printf "  speed-up over the baseline: %.1fx; over the I/O floor: %.2fx (medians of the paired ratios)\n", speedup, overFloor
+        printf "  %.1f million lines/s, peak resident memory %.1f MiB\n", lines / (fast / 1e6) / 1e6, peak / 1024
+    }'
+}
+
+echo "generated log: $lines lines, $(($(stat -c %s "$work/generated.log") / 1000000)) MB"
+echo "real mix: $lines lines, $(($(stat -c %s "$work/mix.log") / 1000000)) MB, from $mix_source"
+for log in generated mix; do
+    for output in $outputs; do
+        bench "$log" "$output"
+    done
 done
-
-table_lines=$(wc -l <"$work/bench.zdapc")
-[[ $table_lines == "$lines" ]] || { echo "nmeaclock wrote $table_lines table lines for $lines log lines" >&2; exit 1; }
-
-fast=$(median <"$work/nmeaclock.times")
-slow=$(median <"$work/baseline.times")
-floor=$(median <"$work/floor.times")
-speedup=$(awk '{ print $2 / $1 }' "$work/ratios" | median)
-overFloor=$(awk '{ print $1 / $3 }' "$work/ratios" | median)
-awk -v fast="$fast" -v slow="$slow" -v floor="$floor" -v speedup="$speedup" -v overFloor="$overFloor" \
-    -v lines="$lines" -v peak="$peak" -v runs="$runs" 'BEGIN {
-    printf "nmeaclock: median %.3f s of %d runs\n", fast / 1e6, runs
-    printf "baseline: median %.3f s of %d runs\n", slow / 1e6, runs
-    printf "I/O floor: median %.3f s of %d runs\n", floor / 1e6, runs
-    printf "speed-up over the baseline: %.1fx (median of the paired ratios)\n", speedup
-    printf "nmeaclock over the I/O floor: %.2fx (median of the paired ratios)\n", overFloor
-    printf "nmeaclock: %.1f million lines/s, peak resident memory %.1f MiB\n", lines / (fast / 1e6) / 1e6, peak / 1024
-}'

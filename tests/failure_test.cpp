@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -120,6 +124,32 @@ TEST_F(Failure, MemoryThatRunsOutAfterTheStartEndsTheTableWithAWholeRow)
     EXPECT_TRUE(result.out == rows + "Error writing late.zdapc .....") << result.out.size() << " bytes of output";
 }
 #endif
+
+// The table's folder renamed, and a new one made in its place, while the run
+// places its table (with a table there before, and without): everything
+// happens in the folder the run started in, which keeps the log, and no
+// passing file is left in either folder.
+TEST_F(Failure, FolderReplacedWhileTheTableIsPlacedLeavesNoPassingFile)
+{
+    for (const bool tableExists : {true, false}) {
+        SCOPED_TRACE(tableExists ? "over a table" : "no table before");
+        fs::remove_all(dir.file("d"));
+        fs::remove_all(dir.file("d.moved"));
+        fs::create_directory(dir.file("d"));
+        writeFile(dir.file("d/m.log"), repeated(kLogLine, 3));
+        if (tableExists) {
+            writeFile(dir.file("d/m.zdapc"), "old\n");
+        }
+        const RunResult result =
+            runTool(dir.path.string(), {"d/m.log"}, withShim({"NMEACLOCK_SHIM_MOVE_FOLDER=d:d.moved"}));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, repeated(kRow, 3) + kEnd);
+        EXPECT_EQ(readFile(dir.file("d.moved/m.zdapc")), repeated(kRow, 3));
+        EXPECT_TRUE(fs::is_empty(dir.file("d"))) << "a file left in the new folder";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.file("d.moved")), fs::directory_iterator()), 2)
+            << "a passing file left in the folder the run started in";
+    }
+}
 
 // The last chance a file system has to refuse the table is its close.
 TEST_F(Failure, FailingCloseOfTheTableIsReported)

@@ -10,6 +10,10 @@
 //   NMEACLOCK_SHIM_BIG_MALLOC_FAILS_ONCE=path
 //                                  malloc of 512 KiB or more fails once `path`
 //                                  exists (not with a sanitizer's allocator)
+//   NMEACLOCK_SHIM_MOVE_FOLDER=from:to
+//                                  just before the first rename or link of a
+//                                  ".zdapc" name, the folder `from` is
+//                                  renamed `to` and a new empty `from` made
 // Both names of ftruncate are wrapped, each as itself.
 #undef _FILE_OFFSET_BITS
 #include <algorithm>
@@ -18,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -120,6 +125,59 @@ int ftruncate64(int fd, off64_t length)
         return -1;
     }
     return real(fd, length);
+}
+
+// The folder of the table replaced while the run places its table: once.
+static void moveFolderOnce(const char* name)
+{
+    static bool moved = false;
+    const char* const setting = std::getenv("NMEACLOCK_SHIM_MOVE_FOLDER");
+    const char* const colon = setting == nullptr ? nullptr : std::strchr(setting, ':');
+    if (moved || colon == nullptr || std::strstr(name, ".zdapc") == nullptr) {
+        return;
+    }
+    moved = true;
+    char from[PATH_MAX];
+    std::snprintf(from, sizeof from, "%.*s", static_cast<int>(colon - setting), setting);
+    static const auto realRename = next<int (*)(const char*, const char*)>("rename");
+    if (realRename(from, colon + 1) == 0) {
+        (void)::mkdir(from, 0755);
+    }
+}
+
+int rename(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    moveFolderOnce(from);
+    return real(from, to);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to)
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*)>("renameat");
+    moveFolderOnce(from);
+    return real(fromFolder, from, toFolder, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags)
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
+    moveFolderOnce(from);
+    return real(fromFolder, from, toFolder, to, flags);
+}
+
+int link(const char* from, const char* to)
+{
+    static const auto real = next<int (*)(const char*, const char*)>("link");
+    moveFolderOnce(from);
+    return real(from, to);
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags)
+{
+    static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    moveFolderOnce(from);
+    return real(fromFolder, from, toFolder, to, flags);
 }
 
 int close(int fd)

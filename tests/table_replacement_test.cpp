@@ -85,6 +85,25 @@ TEST_F(TableReplacement, HardLinkedTableLeavesItsOtherNameAlone)
     EXPECT_EQ(names(), (std::set<std::string>{"a.log", "a.zdapc", "precious.txt"}));
 }
 
+// A table name as long as the file system allows (255 bytes) is made, over
+// an existing table and without one: the passing name, longer than the
+// table's, must not stand in the way.
+TEST_F(TableReplacement, TableOfTheLongestNameIsMade)
+{
+    for (const std::size_t baseLength : {239, 240, 249}) {
+        const std::string base(baseLength, 'b');
+        writeFile(dir.file(base + ".log"), kLogLine);
+        for (const bool tableExists : {false, true}) {
+            const RunResult result = run({base + ".log"});
+            EXPECT_EQ(result.out, kRow + kEnd) << baseLength << (tableExists ? " over a table" : "");
+            EXPECT_EQ(readFile(dir.file(base + ".zdapc")), kRow) << baseLength;
+            EXPECT_EQ(names(), (std::set<std::string>{base + ".log", base + ".zdapc"})) << baseLength;
+        }
+        fs::remove(dir.file(base + ".log"));
+        fs::remove(dir.file(base + ".zdapc"));
+    }
+}
+
 // An older mode is not kept: the table is made as any new file is.
 TEST_F(TableReplacement, NewTableHasTheModeOfANewFile)
 {

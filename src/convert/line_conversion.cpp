@@ -5,18 +5,29 @@
 #include "format/table_format.h"
 #include "parse/log_line_parser.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
-// One value of the row: from its digits as typed, else from its binary
-// value by integer arithmetic, else by snprintf.
-char* writeValue(const TypedNumber& typed, double value, char* out)
+// One value of the row: the text its column last wrote if the value has
+// the same bits, else from its digits as typed, else from its binary value
+// by integer arithmetic (every double), kept for the next line if it fits.
+char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
 {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (bits == kept.bits && kept.length != 0) {
+        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
+        return out + kept.length;
+    }
     char* end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
     if (end == nullptr) {
         end = formatFixed3Fast(value, out);
     }
-    if (end == nullptr) {
-        end = formatFixed3Reference(value, out);
+    if (const auto length = static_cast<std::size_t>(end - out); length <= kColumnTextBytes) {
+        kept.bits = bits;
+        kept.length = length;
+        std::memcpy(kept.text, out, kColumnTextBytes); // `out` has the room; past the text is never written out
     }
     return end;
 }
@@ -30,18 +41,21 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
         return length;
     }
 
-    // 2. Any other line: the fast parser, else sscanf. `typed` keeps each
-    // value's digits where the line spells it as a plain decimal.
+    // 2. Any other line: one that stores nothing keeps the record's values;
+    // else the fast parser, else sscanf. `typed` keeps each value's digits
+    // where the line spells it as a plain decimal.
     SentenceFields& fields = state.currentRecord();
     TypedLine typed;
-    if (!parseLogLineFast(line, fields, typed)) {
+    if (!line.empty() && storesNothing(line.front())) {
+        fields.secondsOfDay = computeSecondsOfDay(fields); // as every parse does
+    } else if (!parseLogLineFast(line, fields, typed)) {
         parseLogLineReference(line, fields);
     }
 
     // 3. The two values.
-    char* end = writeValue(typed.leadingValue, fields.leadingValue, row);
+    char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText_, row);
     *end++ = ' ';
-    end = writeValue(typed.secondsOfDay, fields.secondsOfDay, end);
+    end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText_, end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - row);
 }

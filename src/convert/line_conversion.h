@@ -2,6 +2,7 @@
 
 #include "parse/sentence_fields.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -14,6 +15,18 @@
 // The common line shape (a PC timestamp, a '$' tag, hhmmss.s) lies in a
 // line's first kTimeLineBytes bytes.
 inline constexpr std::size_t kTimeLineBytes = 41;
+
+// The last text a column wrote, by the bits of its value: a line that
+// leaves a value as it was (no number in front, a pattern that stops
+// before the time) writes the same text again, and most lines of real
+// logs do so for one column or both. A text longer than kColumnTextBytes
+// is not kept.
+inline constexpr std::size_t kColumnTextBytes = 24;
+struct ColumnText {
+    std::uint64_t bits = 0;
+    std::size_t length = 0; // 0: nothing kept
+    char text[kColumnTextBytes] = {};
+};
 
 // What the conversion carries from one line to the next. Only the line
 // converter reads it: after a line of the common shape the record is not
@@ -41,17 +54,21 @@ private:
     // whole seconds as the row's text.
     std::uint64_t lastClock_ = 0;
     std::uint64_t lastClockText_ = 0;
+    ColumnText leadingText_;
+    ColumnText secondsText_;
 };
 
 // Every line, by the fastest path that takes it:
 // 1. the common shape from its bytes straight to the row
 //    (convertTimeLineFast);
-// 2. otherwise the fast parser (parseLogLineFast), and sscanf for a line
-//    it declines (parseLogLineReference);
-// 3. then each value from its digits as typed (formatFixed3TypedFast), from
-//    its binary value in integer arithmetic (formatFixed3Fast) where the
-//    digits do not do, and by snprintf (formatFixed3Reference) where
-//    neither does.
+// 2. otherwise a line that stores nothing (storesNothing) leaves the
+//    record as it is; any other goes to the fast parser
+//    (parseLogLineFast), and to sscanf where it declines
+//    (parseLogLineReference);
+// 3. then each value as the text its column last wrote when the value is
+//    the same, else from its digits as typed (formatFixed3TypedFast), else
+//    from its binary value in integer arithmetic (formatFixed3Fast, which
+//    takes every double).
 std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
 
 // Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
@@ -60,3 +77,25 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 
 // The definition: sscanf and the plain formatter.
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);
+
+// Whether "%lf" stops at a line's first byte without reading anything: a
+// byte that is neither skipped (whitespace, the comma that becomes a space)
+// nor can begin a number (a digit, a sign, a point, the i or n of inf or
+// nan). A NUL ends the text there, which stores nothing either. Lines of
+// captures logged without a timestamp ('$', '!') and binary junk are such
+// lines: the record keeps all its values, and the row is the one the
+// record gives.
+inline bool storesNothing(char first)
+{
+    static constexpr auto kMayRead = [] {
+        std::array<bool, 256> table{};
+        for (const char c : {' ', '\t', '\n', '\v', '\f', '\r', ',', '+', '-', '.', 'i', 'I', 'n', 'N'}) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        for (char c = '0'; c <= '9'; ++c) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        return table;
+    }();
+    return !kMayRead[static_cast<unsigned char>(first)];
+}

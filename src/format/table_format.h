@@ -20,8 +20,8 @@ inline constexpr std::size_t kMaxFixedValueLength = 320;
 // Two values, the space between them and the line feed.
 inline constexpr std::size_t kMaxTableLineLength = 2 * kMaxFixedValueLength + 2;
 
-// Integer arithmetic on the binary value. Returns null, having written
-// nothing that counts, for a value it declines.
+// Integer arithmetic on the binary value, for every double; the same text
+// as formatFixed3Reference.
 char* formatFixed3Fast(double value, char* out);
 
 // The rule spelled out on the digits of snprintf's "%.16e": slow, and the
@@ -39,11 +39,7 @@ char* formatFixed3TypedFast(const TypedNumber& typed, char* out);
 // Precondition: thousandths < 10^16.
 char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out);
 
-inline char* formatFixed3(double value, char* out)
-{
-    char* const end = formatFixed3Fast(value, out);
-    return end != nullptr ? end : formatFixed3Reference(value, out);
-}
+inline char* formatFixed3(double value, char* out) { return formatFixed3Fast(value, out); }
 
 // The same line by the reference formatter alone.
 std::size_t formatTableLineReference(double leadingValue, double secondsOfDay, char* out);

@@ -1,17 +1,10 @@
-// formatFixed3Fast and formatFixed3TypedFast: the table formatter in
-// integer arithmetic, from the binary value and from the typed digits.
-//
-// formatFixed3Fast
-// Accepts: `value` zero, or finite and normal with
-// 2^-11 <= |value| < 10^13 (binary exponent such that value = m * 2^-shift
-// with m < 2^53 and 9 <= shift <= 63); declines anything else.
-// Guarantee: when it returns non-null, the text written is exactly what
-// formatFixed3Reference writes; when it declines, nothing written counts.
+// formatFixed3TypedFast, the table formatter from the typed digits, and
+// writeFixedThousandths, the writer behind the fast paths. The binary
+// value's formatter is double_fixed3_fast.cpp.
 #include "common/arithmetic.h"
 #include "common/planted_fault.h"
 #include "common/swar_digits.h"
 #include "format/table_format.h"
-#include "format/wide_multiply.h"
 
 #include <algorithm>
 #include <iterator>
@@ -21,18 +14,9 @@
 
 namespace {
 
-// Decimal digits of n; 0 for 0.
-int countDigits(std::uint64_t n)
-{
-    // log10 from the bit length, then one correction.
-    const int guess = static_cast<int>(std::bit_width(n | 1) * 1233 >> 12);
-    return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
-}
-
 // A value written as "%12.3f" has at most 13 digits before the point here:
 // thousandths < 10^16.
 constexpr int kMaxIntegerDigits = 13;
-constexpr std::uint64_t kThousandthsLimit = 10000000000000000ULL;
 
 // Spaces over a staging area of whole words, in stores the compiler keeps
 // inline.
@@ -102,60 +86,6 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     return out + width;
 }
 
-// value = m * 2^-shift exactly. value * 10^4 = m * 10^4 * 2^-shift splits
-// into tenThousandths (the whole part) and remainder / 2^shift (an exact
-// binary fraction of one 10^-4 step).
-//
-// The 17-significant-digit form rounds value to a multiple of
-// unit = 10^(k-17), k being the number of digits before the point (k <= 0
-// below 1). Values below 10^13 only: then k <= 13, so 10^-4 is a
-// multiple of unit and the fourth decimal lies within the 17 digits. The
-// form then lands in the next 10^-4 step only when value lies less than
-// unit/2 below that step, which in units of 2^-shift steps reads
-//     (2^shift - remainder) * 2 * 10^(13-k) < 2^shift.
-// Overflow: shift <= 63 keeps tenThousandths, remainder and 2^shift in 64
-// bits, and the product above below 2^63 * 2 * 10^16 < 2^128. shift >= 9
-// keeps m * 10^4 >> shift, with m * 10^4 < 2^67, in 64 bits; the bound
-// of 10^13 is the stricter one.
-char* formatFixed3Fast(double value, char* out)
-{
-    const DecodedDouble decoded = decodeDouble(value);
-    const bool negative = decoded.negative;
-    if (decoded.biasedExponent == 0 && decoded.fraction == 0) {
-        return writeFixedThousandths(negative, 0, out);
-    }
-    const int shift = decoded.shift();
-    if (decoded.biasedExponent == 0 || shift < 9 || shift > 63) {
-        return nullptr; // a subnormal, or a shift that would overflow: |value| >= 2^44 or < 2^-11
-    }
-    const std::uint64_t m = decoded.significand();
-    const WideProduct scaled = multiplyWide(m, 10000);
-    const std::uint64_t one = std::uint64_t{1} << shift;
-    std::uint64_t tenThousandths = (scaled.high << (64 - shift)) | (scaled.low >> shift);
-    const std::uint64_t remainder = scaled.low & (one - 1);
-    if (tenThousandths >= kPowersOfTen[17]) {
-        return nullptr; // 10^13 or more
-    }
-    const std::uint64_t distance = one - remainder; // below the next 10^-4 step
-    // unit/2 is at most half a step, so only the upper half of a step can
-    // be that close.
-    if (remainder != 0 && distance < one / 2) {
-        // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4; value < 10^13, <= 13.
-        const int integerDigits = countDigits(tenThousandths) - 4;
-        const WideProduct twiceDistanceInUnits = multiplyWide(distance, 2 * kPowersOfTen[13 - integerDigits]);
-        if (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low == one) {
-            return nullptr; // a tie: leave it to the reference
-        }
-        tenThousandths += (twiceDistanceInUnits.high == 0 && twiceDistanceInUnits.low < one) ? 1 : 0;
-    }
-    // A fourth decimal of 5 or more rounds up (the canary's fault: 6 or more).
-    const std::uint64_t thousandths = (tenThousandths + 5 - kPlantedFault) / 10;
-    if (thousandths >= kThousandthsLimit) {
-        return nullptr;
-    }
-    return writeFixedThousandths(negative, thousandths, out);
-}
-
 namespace {
 
 // kTypedIntegerLimit in units of the last typed decimal, by decimals.
@@ -191,29 +121,30 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
     if (text[0] == '+' || (typed.integerDigits > 1 && text[sign] == '0')) {
         return nullptr;
     }
-    // [spaces][sign, digits, '.', three decimals] ending at kNumberEnd.
-    constexpr int kNumberEnd = 32;
-    constexpr int kCopied = 24;
-    char staging[kNumberEnd + 16];
-    fillWithSpaces(staging);
+    // Spaces, then the text itself: the point and three decimals end it.
     const int length = sign + typed.integerDigits + 4; // at most 15
-    std::memcpy(staging + kNumberEnd - length, text, 16);
+    const int padding = std::max(kFieldWidth - length, 0);
+    std::memcpy(out, &kEightSpaces, 8);
+    std::memcpy(out + 8, &kEightSpaces, 8);
+    char* const number = out + padding;
+    std::memcpy(number, text, 16); // the caller leaves room past the field
+    char* const point = number + length - 4;
     if (typed.fractionDigits < 3 - kPlantedFault) { // the canary's fault: two decimals kept as typed
-        staging[kNumberEnd - 4] = '.';
-        for (int i = kNumberEnd - 3 + typed.fractionDigits; i < kNumberEnd; ++i) {
-            staging[i] = '0';
-        }
+        // ".000" with the typed decimals kept, in one word: no loop, which
+        // the compiler would make a call.
+        const std::uint64_t typedDecimals = (std::uint64_t{1} << (8 * (1 + typed.fractionDigits))) - 0x100;
+        const std::uint64_t pointAndZeros = 0x3030302EULL; // ".000" in memory order
+        const std::uint64_t word = loadEightChars(point);
+        storeEightChars((word & (typedDecimals | ~std::uint64_t{0xFFFFFFFF})) | (pointAndZeros & ~typedDecimals), point);
     }
     if (roundUp) {
-        char& last = staging[kNumberEnd - 1];
+        char& last = point[3];
         if (last == '9') {
             return nullptr;
         }
         ++last;
     }
-    const int width = std::max(length, kFieldWidth);
-    std::memcpy(out, staging + kNumberEnd - width, kCopied); // the caller leaves room past the field
-    return out + width;
+    return number + length;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <climits>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,22 +24,29 @@ bool lockForWriting(int fd)
     return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
 }
 
+// The folder and the file name of `path`.
 std::string folderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Devices are made by the system, not by runs: a log such as /dev/zero
 // gets no table beside it, even for root. Among devices: /dev itself, and
 // any folder on its file system where that is one of its own (devtmpfs),
 // not the root's.
-bool isAmongDevices(const std::string& folder)
+bool isAmongDevices(int folderFd)
 {
     struct stat folderStatus {};
     struct stat devices {};
     struct stat root {};
-    if (::stat(folder.c_str(), &folderStatus) != 0) {
+    if (::fstat(folderFd, &folderStatus) != 0) {
         return true; // no table can be made there anyway
     }
     if (::stat("/dev", &devices) != 0) {
@@ -48,13 +56,31 @@ bool isAmongDevices(const std::string& folder)
            (folderStatus.st_dev == devices.st_dev && ::stat("/", &root) == 0 && root.st_dev != devices.st_dev);
 }
 
+// Whether `fd` is the file that `name` in the folder names itself.
+bool isFileNamedIn(int fd, int folderFd, const std::string& name)
+{
+    struct stat status {};
+    struct stat named {};
+    return ::fstat(fd, &status) == 0 && ::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameFile(status, named);
+}
+
+// How much of the table's name the passing name keeps: all of it where the
+// file system takes a name 10 bytes longer, less where the table's name is
+// already near the longest one it takes.
+std::size_t passingNameKeeps(int folderFd, const std::string& name)
+{
+    const long longest = ::fpathconf(folderFd, _PC_NAME_MAX);
+    const std::size_t limit = longest > 0 ? static_cast<std::size_t>(longest) : std::size_t{NAME_MAX};
+    return limit > 10 + name.size() ? name.size() : limit > 10 ? limit - 10 : 0;
+}
+
 // A new file of a name no other file has, beside the table: the name ends
 // in letters drawn from the clock and the process, tried again while taken.
 // Mode 0666 less the umask, as any new file.
-int createPassingFile(const std::string& path, std::string& passingName)
+int createPassingFile(int folderFd, const std::string& name, std::string& passingName)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::string kept = name.substr(0, passingNameKeeps(folderFd, name));
     std::uint64_t seed = static_cast<std::uint64_t>(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         timespec now {};
@@ -66,9 +92,9 @@ int createPassingFile(const std::string& path, std::string& passingName)
             letter = "abcdefghijklmnopqrstuvwxyz0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"[bits % 62];
             bits /= 62;
         }
-        passingName = path.substr(0, nameStart) + "." + path.substr(nameStart) + "." + std::string(letters, 8);
-        const int fd = ::open(passingName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                              0666);
+        passingName = "." + kept + "." + std::string(letters, 8);
+        const int fd = ::openat(folderFd, passingName.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -78,12 +104,13 @@ int createPassingFile(const std::string& path, std::string& passingName)
 
 enum class Existing { None, Held, Refused };
 
-// Looks at the file that `path` names now. Held: it is locked by this run
-// (in `heldFd`) and still has the name. None: no file has the name.
-Existing holdExisting(const std::string& path, int logFd, int& heldFd)
+// Looks at the file that `name` in the folder names now. Held: it is locked
+// by this run (in `heldFd`) and still has the name. None: no file has the
+// name.
+Existing holdExisting(int folderFd, const std::string& name, int logFd, int& heldFd)
 {
     struct stat named {};
-    if (::lstat(path.c_str(), &named) != 0) {
+    if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? Existing::None : Existing::Refused;
     }
     // Before any open: a device's or FIFO's open could act, or wait.
@@ -93,7 +120,7 @@ Existing holdExisting(const std::string& path, int logFd, int& heldFd)
     }
     // Opened for writing, not written: only one who may write the table
     // may replace it, as when it was emptied in place.
-    heldFd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    heldFd = ::openat(folderFd, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (heldFd < 0) {
         return Existing::Refused;
     }
@@ -102,7 +129,7 @@ Existing holdExisting(const std::string& path, int logFd, int& heldFd)
     // that replaced it in between holds the new file, which the next look
     // finds.
     if (::fstat(heldFd, &held) != 0 || !S_ISREG(held.st_mode) || !lockForWriting(heldFd) ||
-        !isFileNamed(heldFd, path) || ::fstat(logFd, &log) != 0 || sameFile(held, log)) {
+        !isFileNamedIn(heldFd, folderFd, name) || ::fstat(logFd, &log) != 0 || sameFile(held, log)) {
         ::close(heldFd);
         heldFd = -1;
         return Existing::Refused;
@@ -110,29 +137,78 @@ Existing holdExisting(const std::string& path, int logFd, int& heldFd)
     return Existing::Held;
 }
 
-// Puts the new file in place of `path` only where no file has come there
+// Puts the new file in place of `name` only where no file has come there
 // since the look: renameat2's RENAME_NOREPLACE, or link() where the file
 // system knows no such rename.
-bool placeWhereNone(const std::string& passingName, const std::string& path)
+bool placeWhereNone(int folderFd, const std::string& passingName, const std::string& name)
 {
 #ifdef RENAME_NOREPLACE
-    if (::renameat2(AT_FDCWD, passingName.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(folderFd, passingName.c_str(), folderFd, name.c_str(), RENAME_NOREPLACE) == 0) {
         return true;
     }
     if (errno != EINVAL && errno != ENOSYS) {
         return false;
     }
 #endif
-    if (::link(passingName.c_str(), path.c_str()) == 0) {
-        (void)::unlink(passingName.c_str());
+    if (::linkat(folderFd, passingName.c_str(), folderFd, name.c_str(), 0) == 0) {
+        (void)::unlinkat(folderFd, passingName.c_str(), 0);
         return true;
     }
     // A file system without hard links: a plain rename, which a run that
     // makes the same table at this very moment could meet.
     if (errno == EPERM || errno == EOPNOTSUPP) {
-        return ::rename(passingName.c_str(), path.c_str()) == 0;
+        return ::renameat(folderFd, passingName.c_str(), folderFd, name.c_str()) == 0;
     }
     return false;
+}
+
+// Everything happens in the folder as opened here: one that is renamed or
+// replaced during the run still gets the table and loses its passing file.
+int createTableFileIn(int folderFd, const std::string& name, int logFd)
+{
+    int heldFd = -1;
+    // An early look, so that a refusal makes no passing file at all.
+    if (isAmongDevices(folderFd) || holdExisting(folderFd, name, logFd, heldFd) == Existing::Refused) {
+        if (heldFd >= 0) {
+            ::close(heldFd);
+        }
+        return -1;
+    }
+    std::string passingName;
+    const int fd = createPassingFile(folderFd, name, passingName);
+    bool placed = false;
+    if (fd >= 0 && lockForWriting(fd)) {
+        for (int attempt = 0; attempt < 10 && !placed; ++attempt) {
+            if (heldFd < 0) {
+                const Existing existing = holdExisting(folderFd, name, logFd, heldFd);
+                if (existing == Existing::Refused) {
+                    break;
+                }
+                if (existing == Existing::None) {
+                    placed = placeWhereNone(folderFd, passingName, name);
+                    if (!placed && errno != EEXIST) {
+                        break;
+                    }
+                    continue; // another run made the table in between: look again
+                }
+            }
+            placed = ::renameat(folderFd, passingName.c_str(), folderFd, name.c_str()) == 0;
+            ::close(heldFd);
+            heldFd = -1;
+            if (!placed) {
+                break;
+            }
+        }
+    }
+    if (heldFd >= 0) {
+        ::close(heldFd);
+    }
+    if (!placed && fd >= 0) {
+        ::unlinkat(folderFd, passingName.c_str(), 0);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
@@ -153,47 +229,16 @@ bool isFileNamed(int fd, const std::string& path)
 
 int createTableFile(const std::string& path, int logFd)
 {
-    int heldFd = -1;
-    // An early look, so that a refusal makes no passing file at all.
-    if (isAmongDevices(folderOf(path)) || holdExisting(path, logFd, heldFd) == Existing::Refused) {
-        if (heldFd >= 0) {
-            ::close(heldFd);
-        }
+    const std::string name = nameOf(path);
+#ifdef O_PATH
+    const int folderFd = ::open(folderOf(path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+#else
+    const int folderFd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#endif
+    if (folderFd < 0) {
         return -1;
     }
-    std::string passingName;
-    const int fd = createPassingFile(path, passingName);
-    bool placed = false;
-    if (fd >= 0 && lockForWriting(fd)) {
-        for (int attempt = 0; attempt < 10 && !placed; ++attempt) {
-            if (heldFd < 0) {
-                const Existing existing = holdExisting(path, logFd, heldFd);
-                if (existing == Existing::Refused) {
-                    break;
-                }
-                if (existing == Existing::None) {
-                    placed = placeWhereNone(passingName, path);
-                    if (!placed && errno != EEXIST) {
-                        break;
-                    }
-                    continue; // another run made the table in between: look again
-                }
-            }
-            placed = ::rename(passingName.c_str(), path.c_str()) == 0;
-            ::close(heldFd);
-            heldFd = -1;
-            if (!placed) {
-                break;
-            }
-        }
-    }
-    if (heldFd >= 0) {
-        ::close(heldFd);
-    }
-    if (!placed && fd >= 0) {
-        ::unlink(passingName.c_str());
-        ::close(fd);
-        return -1;
-    }
+    const int fd = createTableFileIn(folderFd, name, logFd);
+    ::close(folderFd);
     return fd;
 }

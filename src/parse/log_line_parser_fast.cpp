@@ -233,12 +233,17 @@ Field unusualNumberEnd(const DigitString& number, const char* p, const char* lim
 
 // "%2d": an optional sign and digits, two characters at most. False where
 // the pattern stops: no digit, or the end of the text.
-bool readTwoCharInteger(Cursor& c, std::int32_t& value)
+[[gnu::always_inline]] inline bool readTwoCharInteger(Cursor& c, std::int32_t& value)
 {
     skipSeparators(c);
-    if (c.end - c.at >= 2 && isDigit(c.at[0]) && isDigit(c.at[1])) { // the usual case
-        value = (c.at[0] - '0') * 10 + (c.at[1] - '0');
-        c.at += 2;
+    if (c.end - c.at >= 2 && isDigit(c.at[0])) { // the usual cases: two digits, or one and no third
+        if (isDigit(c.at[1])) {
+            value = (c.at[0] - '0') * 10 + (c.at[1] - '0');
+            c.at += 2;
+        } else {
+            value = c.at[0] - '0';
+            c.at += 1;
+        }
         return true;
     }
     const char* const limit = (c.end - c.at > 2) ? c.at + 2 : c.end;

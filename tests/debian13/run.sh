@@ -5,7 +5,10 @@
 # command as it stands, then checks that the tool writes the same table and
 # standard output on both systems, byte for byte, on the sample log, a
 # generated log, every log in ../shared/real-nmea/ (where that folder
-# exists) and a log of odd numbers (generate_odd_log.cpp). Last, the same
+# exists), a log of odd numbers (generate_odd_log.cpp) and one of nan(...)
+# in lines of every length (generate_long_nan_log.cpp), and that this table
+# is the one glibc 2.41's sscanf gives on each whole line
+# (table_by_sscanf.cpp). Last, the same
 # static sscanf probe (sscanf_probe.cpp) runs on both C libraries: every
 # text they read apart must hold "nan(", the one difference the parser
 # settles itself.
@@ -47,11 +50,13 @@ printf '\n=== tables on Debian 12 and Debian 13\n'
 native=${NATIVE_BUILD:-build-debian13-native}
 [[ -f $native/CMakeCache.txt ]] || cmake -S . -B "$native" -DNMEACLOCK_TESTS=OFF >/dev/null
 cmake --build "$native" -j2 --target nmeaclock >/dev/null
-"${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_log" bench/generate_log.cpp
+"${CXX:-g++}" -O2 -std=c++20 -I tests -o "$work/generate_log" bench/generate_log.cpp
 "$work/generate_log" "$lines" "$work/generated.log"
 "${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_odd_log" "$here/generate_odd_log.cpp"
 "$work/generate_odd_log" "$work/odd.log"
-logs=(examples/sample.log "$work/generated.log" "$work/odd.log")
+"${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_long_nan_log" "$here/generate_long_nan_log.cpp"
+"$work/generate_long_nan_log" "$work/long-nan.log"
+logs=(examples/sample.log "$work/generated.log" "$work/odd.log" "$work/long-nan.log")
 if [[ -d $real_logs ]]; then
     shopt -s nullglob
     logs+=("$real_logs"/*.log)
@@ -72,15 +77,22 @@ convert() {
     [[ $status == 1 ]] || { echo "nmeaclock exited with $status on $log" >&2; exit 1; }
 }
 
+# The truth: glibc 2.41's sscanf on each whole line, however long (a static
+# build, run here).
+in_chroot g++ -O2 -std=c++20 -static -I"$clone/src" -o "$clone/table_by_sscanf" \
+    "$clone/$here/table_by_sscanf.cpp" "$clone/src/format/table_format_reference.cpp"
+
 table_lines=0
 for log in "${logs[@]}"; do
     convert "$log" "$work/debian12"
     convert "$log" "$inside/debian13"
     cmp "$work/debian12/log.zdapc" "$inside/debian13/log.zdapc" || { echo "table differs: $log" >&2; exit 1; }
     cmp "$work/debian12/stdout" "$inside/debian13/stdout" || { echo "output differs: $log" >&2; exit 1; }
+    "$inside/table_by_sscanf" "$log" "$work/by-sscanf"
+    cmp "$work/by-sscanf" "$work/debian12/log.zdapc" || { echo "table differs from glibc 2.41's sscanf: $log" >&2; exit 1; }
     table_lines=$((table_lines + $(wc -l <"$work/debian12/log.zdapc")))
 done
-echo "tables and output identical for ${#logs[@]} logs, $table_lines table lines"
+echo "tables and output identical, and as glibc 2.41's sscanf reads each whole line, for ${#logs[@]} logs, $table_lines table lines"
 
 printf '\n=== sscanf of glibc 2.36 and 2.41 on odd numbers\n'
 in_chroot g++ -O1 -std=c++20 -static -o "$clone/sscanf_probe" "$clone/$here/sscanf_probe.cpp"
