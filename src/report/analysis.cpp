@@ -71,10 +71,9 @@ Report analyseSurvey(LogSurvey& survey)
         // The fit line runs over the epochs it was fitted through; a
         // stretch with none kept has no line.
         constexpr double kNone = std::numeric_limits<double>::infinity();
-        std::vector<Report::FitStretch> bySegment;
-        for (const double intercept : fit.interceptMs) {
-            bySegment.push_back(Report::FitStretch{kNone, -kNone, intercept});
-        }
+        std::vector<Report::FitStretch> bySegment(fit.interceptMs.size());
+        std::transform(fit.interceptMs.begin(), fit.interceptMs.end(), bySegment.begin(),
+                       [](double intercept) { return Report::FitStretch{kNone, -kNone, intercept}; });
         for (std::size_t i = 0; i < table.epochs.size(); ++i) {
             if (fit.kept[i]) {
                 const double at = table.epochs[i].leading - fit.originPc;
