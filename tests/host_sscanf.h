@@ -11,7 +11,6 @@
 #include "parse/sentence_fields.h"
 #include "sentence_fields_testing.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +18,8 @@
 #include <string_view>
 
 // "%lf %s %2d%2d%6lf" through one sscanf call, as the tool once read a line.
+// Written apart from parseLogLineReference on purpose, though its last lines
+// look alike: an oracle that shares code with what it checks shares its faults.
 inline void parseLogLineHost(std::string_view line, SentenceFields& fields)
 {
     std::string workCopy(line);
@@ -51,8 +52,7 @@ inline void parseLogLineHost(std::string_view line, SentenceFields& fields)
 }
 
 // Texts where glibc 2.36 and the standard part ways, with what the
-// standard gives: the values stored, then the tag or, for a failure in the
-// seconds, the minutes.
+// standard gives: how many values are stored and, where two or more, the tag.
 struct NanProbeCase {
     const char* text;
     int stored;

@@ -29,7 +29,10 @@ namespace {
 std::size_t lineCount()
 {
     const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
-    return text != nullptr ? std::max<std::size_t>(200, static_cast<std::size_t>(std::strtoull(text, nullptr, 10) / 500)) : 1500;
+    if (text == nullptr) {
+        return 1500;
+    }
+    return std::max<std::size_t>(200, static_cast<std::size_t>(std::strtoull(text, nullptr, 10) / 500));
 }
 
 ::testing::AssertionResult sameFields(const SentenceFields& a, const SentenceFields& b)
@@ -143,7 +146,10 @@ private:
         }
         text += repeat('0', chance(50) ? 0 : runLength());
         const std::size_t kind = pick(4);
-        const std::size_t n = kind == 0 ? 1 + pick(3) : kind == 1 ? 4 + pick(4) : kind == 2 ? 8 + pick(20) : runLength();
+        const std::size_t n = kind == 0   ? 1 + pick(3)
+                              : kind == 1 ? 4 + pick(4)
+                              : kind == 2 ? 8 + pick(20)
+                                          : runLength();
         return join(text, digits(std::max<std::size_t>(n, 1)));
     }
 
@@ -353,13 +359,15 @@ TEST(LongLineSummary, FixedCases)
         {"", ""},
         {std::string(5000, ' ') + "12.5" + std::string(5000, ',') + "$GPZDA" + std::string(5000, '\t') + "123456.78",
          " 12.5 $GPZDA 123456.78"},
-        {std::string("1 ") + std::string(100, 'T') + " 1 2 3 4 5 6 7 8 9 10 11 12 13 14", std::string("1 ") + std::string(24, 'T') +
-                                                                               " 1 2 3 4 5 6 7 8 9 10 11 12 1"},
-        {std::string("1") + std::string(2000, '0') + ",$GPZDA", std::string("0.1") + std::string(799, '0') + "e2001 $GPZDA"},
+        {std::string("1 ") + std::string(100, 'T') + " 1 2 3 4 5 6 7 8 9 10 11 12 13 14",
+         std::string("1 ") + std::string(24, 'T') + " 1 2 3 4 5 6 7 8 9 10 11 12 1"},
+        {std::string("1") + std::string(2000, '0') + ",$GPZDA",
+         std::string("0.1") + std::string(799, '0') + "e2001 $GPZDA"},
         {std::string("-0.0") + std::string(2000, '0') + "25e+" + std::string(3000, '0') + "2003,x", "-0.25e2 x"},
         {std::string("0x") + std::string(2000, '0') + "1.8p-4 x", "0x0.18p0 x"},
         {std::string(2000, '0') + "e99999999999999999999999", "0.0e0"},
-        {std::string("9") + std::string(3000, '9') + "e-99999999999999999999", std::string("0.") + std::string(800, '9') + "1e-100000"},
+        {std::string("9") + std::string(3000, '9') + "e-99999999999999999999",
+         std::string("0.") + std::string(800, '9') + "1e-100000"},
         {std::string("1,$GPZDA,12\0" "34", 14), "1 $GPZDA 12"},
         // NAN(n-char-sequence) is one number: unclosed, a matching failure.
         {std::string("nan(") + std::string(3000, 'x') + " 12", "nan("},
@@ -367,7 +375,8 @@ TEST(LongLineSummary, FixedCases)
         {std::string("nan(0x") + std::string(3000, '0') + "1f) x", "nan(0x1f) x"},
         {std::string("nan(") + std::string(3000, '9') + ")", "nan(0x7ffffffffffff)"},
         {std::string("nan(") + std::string(3000, '0') + ")", "nan(_)"},
-        {std::string("nan(") + std::string(3000, 'x') + ")" + std::string(3000, ')'), std::string("nan(_)") + std::string(24, ')')},
+        {std::string("nan(") + std::string(3000, 'x') + ")" + std::string(3000, ')'),
+         std::string("nan(_)") + std::string(24, ')')},
         {"nan(ab)(cd) x", "nan(ab)(cd) x"},
         {"nan(a b) $GPZDA 12", "nan(a"},
         {std::string("nan(a") + '\0' + ") $GPZDA 12", "nan(a"},

@@ -90,8 +90,9 @@ const NanCase kCases[] = {
         return ::testing::AssertionSuccess();
     }
     char text[300];
-    std::snprintf(text, sizeof text, "got %016llx '%s' %d %d %016llx", static_cast<unsigned long long>(bitsOf(fields.leadingValue)),
-                  fields.tag, fields.hours, fields.minutes, static_cast<unsigned long long>(bitsOf(fields.seconds)));
+    std::snprintf(text, sizeof text, "got %016llx '%s' %d %d %016llx",
+                  static_cast<unsigned long long>(bitsOf(fields.leadingValue)), fields.tag, fields.hours,
+                  fields.minutes, static_cast<unsigned long long>(bitsOf(fields.seconds)));
     return ::testing::AssertionFailure() << text;
 }
 
@@ -177,7 +178,11 @@ TEST(NotANumber, OddNumbersReadAsTheReferenceAndTheHostReadThem)
             }
         }
     }
-    std::printf("%zu of %zu lines held against the host's sscanf\n", heldAgainstHost, oddNumbers().size() * 5);
+    const std::size_t lineCount = oddNumbers().size() * 5;
+    std::printf("%zu of %zu lines held against the host's sscanf\n", heldAgainstHost, lineCount);
+    // Only lines holding "nan(" may be left out, and only on a host that
+    // reads them otherwise: most lines must still meet the host.
+    EXPECT_GT(heldAgainstHost, lineCount * 4 / 5);
 }
 
 // The probe's result is printed in the test output; where the host follows

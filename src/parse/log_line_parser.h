@@ -14,7 +14,8 @@
 // Turns every ',' into ' ' up to the first line feed or the terminator.
 void replaceFieldSeparators(char* text);
 
-// The common shapes of a line, exactly as the reference reads them. Returns false, leaving `fields` untouched, for anything else.
+// The common shapes of a line, exactly as the reference reads them. Returns
+// false, leaving `fields` untouched, for anything else.
 // `typed` gets the table line's two values as typed, where they are plain
 // decimals; both are marked invalid first.
 bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -81,17 +82,9 @@ ClockFit fitClock(const std::vector<Epoch>& epochs, double firstTimedPc)
         x[i] = epochs[i].leading - base;
         y[i] = epochs[i].offsetMs;
     }
-    const std::vector<std::size_t> stepAt = findSteps(x, y);
-
-    fit.segmentOf.assign(n, 0);
-    std::vector<std::size_t> bounds{0};
-    bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
-    bounds.push_back(n);
-    const std::size_t segments = bounds.size() - 1;
-    for (std::size_t s = 0; s < segments; ++s) {
-        std::fill(fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
-                  fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]), s);
-    }
+    std::vector<std::size_t> stepAt = findSteps(x, y);
+    std::vector<std::size_t> bounds;
+    std::size_t segments = 0;
     // The slope and each stretch's intercept (the median of what the slope
     // leaves there) through the epochs `use` holds.
     const auto fitLine = [&](const std::vector<bool>& use) {
@@ -139,8 +132,33 @@ ClockFit fitClock(const std::vector<Epoch>& epochs, double firstTimedPc)
         }
         return true;
     };
-    if (!fitLine(std::vector<bool>(n, true))) {
-        return fit;
+    // A step whose stretches' lines end up less than kMinimumStepMs apart
+    // is none (a latency that flips for a while can look like one): it goes,
+    // and the line is fitted again without it.
+    for (;;) {
+        fit.segmentOf.assign(n, 0);
+        bounds.assign(1, 0);
+        bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
+        bounds.push_back(n);
+        segments = bounds.size() - 1;
+        for (std::size_t s = 0; s < segments; ++s) {
+            std::fill(fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
+                      fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]), s);
+        }
+        fit.interceptMs.clear();
+        if (!fitLine(std::vector<bool>(n, true))) {
+            return fit;
+        }
+        std::vector<std::size_t> real;
+        for (std::size_t s = 0; s < stepAt.size(); ++s) {
+            if (std::fabs(fit.interceptMs[s + 1] - fit.interceptMs[s]) > kMinimumStepMs) {
+                real.push_back(stepAt[s]);
+            }
+        }
+        if (real.size() == stepAt.size()) {
+            break;
+        }
+        stepAt = std::move(real);
     }
     std::vector<double> values = fit.residualMs;
     const Quartiles all = quartiles(values);

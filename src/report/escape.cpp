@@ -30,8 +30,9 @@ std::size_t utf8Length(std::string_view text, std::size_t at)
         }
         value = (value << 6) | (byte(at + i) & 0x3fU);
     }
-    // Overlong forms, UTF-16 surrogates and past U+10FFFF are not UTF-8.
-    if (value < minimum || (value >= 0xd800 && value <= 0xdfff) || value > 0x10ffff) {
+    // Overlong forms, UTF-16 surrogates and past U+10FFFF are not UTF-8;
+    // the C1 controls are, but U+009B is a terminal's CSI: escaped alike.
+    if (value < minimum || (value >= 0xd800 && value <= 0xdfff) || value > 0x10ffff || (value >= 0x80 && value <= 0x9f)) {
         return 0;
     }
     return length;

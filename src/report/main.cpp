@@ -49,6 +49,17 @@ bool writeAll(int fd, std::string_view text)
     return true;
 }
 
+// Standard output, or a message and status 1 when it cannot take it (full,
+// closed): --help and --version as well as the report.
+int writeOut(std::string_view text)
+{
+    if (!writeAll(STDOUT_FILENO, text)) {
+        (void)std::fprintf(stderr, "nmeaclock-report: cannot write the report: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
 struct Options {
     bool json = false;
     bool figures = false;
@@ -67,19 +78,16 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (!optionsEnd && arg == "--help") {
-            (void)std::printf("%s\n\nReports the clock offset, drift and jitter between a PC clock and a GPS receiver from a\n"
+            return writeOut(std::string(kUsage) + "\n\nReports the clock offset, drift and jitter between a PC clock and a GPS receiver from a\n"
                         "log of NMEA 0183 sentences, each behind the PC's time stamp, or from nmeaclock's table:\n"
                         "per sentence type, steps and gaps, the Allan deviation and the refclock offset.\n\n"
                         "  --json           one JSON object instead of the text report\n"
                         "  --figures        the clock figures as one line of name=value words\n"
                         "  --plot FILE.png  also draw the offsets and the Allan deviation (needs gnuplot)\n"
-                        "  --help, --version\n\nSee nmeaclock-report(1).\n",
-                        kUsage);
-            return 0;
+                        "  --help, --version\n\nSee nmeaclock-report(1).\n");
         }
         if (!optionsEnd && arg == "--version") {
-            (void)std::printf("nmeaclock-report %s\n", NMEACLOCK_VERSION);
-            return 0;
+            return writeOut(std::string("nmeaclock-report ") + NMEACLOCK_VERSION + "\n");
         }
         if (!optionsEnd && arg == "--json") {
             options.json = true;
@@ -158,8 +166,7 @@ int main(int argc, char* argv[])
         }
         // The report comes first: a picture that cannot be drawn does not
         // take the answers with it.
-        if (!writeAll(STDOUT_FILENO, text)) {
-            (void)std::fprintf(stderr, "nmeaclock-report: cannot write the report: %s\n", std::strerror(errno));
+        if (writeOut(text) != 0) {
             return 1;
         }
         if (!options.plot.empty()) {

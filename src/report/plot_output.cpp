@@ -103,8 +103,11 @@ std::string plotReport(const Report& report, const std::string& png, const std::
     }
 
     std::string script = "set terminal pngcairo noenhanced size 1000,900 font 'sans,10'\n";
-    script += "set output " + quoted(png) + "\n";
-    script += "datafile = " + quoted(folder.path + "/data") + "\n";
+    // The file names come as gnuplot's ARG1 and ARG2, never inside the
+    // script's text: a line break in a name would end a quoted string there
+    // and start a command.
+    script += "set output ARG1\n";
+    script += "datafile = ARG2\n";
     char title[512];
     if (fit.valid) {
         (void)std::snprintf(title, sizeof title, "%s:  drift %+.2f ppm,  offset %+.1f ms,  spread %.1f ms", name.c_str(),
@@ -142,8 +145,11 @@ std::string plotReport(const Report& report, const std::string& png, const std::
 
     pid_t child = 0;
     char program[] = "gnuplot";
+    char call[] = "-c";
     std::string scriptArg = scriptPath;
-    char* const args[] = {program, scriptArg.data(), nullptr};
+    std::string pngArg = png;
+    std::string dataArg = folder.path + "/data";
+    char* const args[] = {program, call, scriptArg.data(), pngArg.data(), dataArg.data(), nullptr};
     const int spawned = ::posix_spawnp(&child, program, nullptr, nullptr, args, environ);
     if (spawned != 0) {
         return spawned == ENOENT ? std::string("--plot needs gnuplot, which is not installed (e.g. apt install gnuplot-nox)")

@@ -23,6 +23,19 @@ double windowMedian(const std::vector<double>& values, std::size_t begin)
     return (sorted[(kStepWindow - 1) / 2] + sorted[kStepWindow / 2]) / 2;
 }
 
+struct RangeSummary {
+    double median;
+    double iqr;
+};
+
+RangeSummary summarizeRange(const std::vector<double>& values, std::size_t begin, std::size_t end)
+{
+    std::vector<double> range(values.begin() + static_cast<std::ptrdiff_t>(begin),
+                              values.begin() + static_cast<std::ptrdiff_t>(end));
+    const Quartiles q = quartiles(range);
+    return RangeSummary{q.median, q.upper - q.lower};
+}
+
 double provisionalSlope(const std::vector<double>& x, const std::vector<double>& y)
 {
     const std::size_t n = x.size();
@@ -60,7 +73,7 @@ std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vect
     const Quartiles q = quartiles(jumps);
     // Differences of neighbours carry the jitter twice.
     const double jitter = (q.upper - q.lower) / std::sqrt(2.0);
-    const double threshold = std::max(10.0 * jitter, kMinimumStepMs);
+    const double threshold = std::max(kStepFactor * jitter, kMinimumStepMs);
 
     // shift[i]: median of the w epochs from i on minus that of the w before.
     std::vector<double> median(n - w + 1);
@@ -71,6 +84,11 @@ std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vect
     for (std::size_t i = w; i + w <= n; ++i) {
         shift[i] = median[i] - median[i - w];
     }
+    struct Candidate {
+        std::size_t split;
+        bool up;
+    };
+    std::vector<Candidate> candidates;
     for (std::size_t i = w; i + w <= n;) {
         if (std::fabs(shift[i]) <= threshold) {
             ++i;
@@ -95,8 +113,36 @@ std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vect
                 best = k + 1;
             }
         }
-        steps.push_back(best);
+        candidates.push_back(Candidate{best, up});
         i = last + 1;
+    }
+    for (std::size_t c = 0; c < candidates.size(); ++c) {
+        const std::size_t best = candidates[c].split;
+        const bool up = candidates[c].up;
+        // Lasting and sudden: the medians of the epochs either side of the
+        // split, up to the next candidate but at least kLastingWindow / 2
+        // and at most kLastingWindow, differ by more than the threshold (a
+        // burst of late lines does not move them), and most of that change
+        // lies within kStepWindow epochs of it (a slew spreads it out).
+        std::size_t reach = kLastingWindow;
+        if (c > 0) {
+            reach = std::min(reach, best - candidates[c - 1].split);
+        }
+        if (c + 1 < candidates.size()) {
+            reach = std::min(reach, candidates[c + 1].split - best);
+        }
+        reach = std::min({std::max(reach, kLastingWindow / 2), best, n - best});
+        // And far above the scatter on either side: a latency that flips
+        // between two values for a while scatters as widely as it moves.
+        const RangeSummary sideBefore = summarizeRange(level, best - reach, best);
+        const RangeSummary sideAfter = summarizeRange(level, best, best + reach);
+        const double lasting = sideAfter.median - sideBefore.median;
+        const double sudden = shift[best];
+        if (std::fabs(lasting) > threshold && (lasting > 0) == up && (sudden > 0) == up &&
+            std::fabs(sudden) >= kSuddenShare * std::fabs(lasting) &&
+            std::fabs(lasting) > kScatterFactor * std::max(sideBefore.iqr, sideAfter.iqr)) {
+            steps.push_back(best);
+        }
     }
     return steps;
 }

@@ -37,11 +37,13 @@ logs+=("${extra[@]}")
 # Runs TOOL on a copy of LOG in FOLDER; leaves the table and the output there.
 convert() {
     local tool=$1 log=$2 folder=$3 status=0
-    mkdir -p "$folder"
     cp "$log" "$folder/log.txt"
     (cd "$folder" && "$tool" log.txt >stdout) || status=$?
     [[ $status == 1 ]] || { echo "$tool exited with $status on $log" >&2; exit 1; }
 }
+convert_native() { convert "$root/$native/nmeaclock" "$@"; }
+convert_emulated() { convert "$root/$build/tests/nmeaclock-emulated" "$@"; }
+source tests/compare_tables.sh
 
 for arch in "${architectures[@]}"; do
     build=build-cross-$arch
@@ -55,15 +57,6 @@ for arch in "${architectures[@]}"; do
     printf '\n=== %s: tests under qemu-user\n' "$arch"
     ctest --test-dir "$build" --output-on-failure -j2
     printf '\n=== %s: tables against the native build\n' "$arch"
-    table_lines=0
-    for log in "${logs[@]}"; do
-        rm -rf "$work/native" "$work/$arch"
-        convert "$root/$native/nmeaclock" "$log" "$work/native"
-        convert "$root/$build/tests/nmeaclock-emulated" "$log" "$work/$arch"
-        cmp "$work/native/log.zdapc" "$work/$arch/log.zdapc" || { echo "table differs: $log" >&2; exit 1; }
-        cmp "$work/native/stdout" "$work/$arch/stdout" || { echo "output differs: $log" >&2; exit 1; }
-        table_lines=$((table_lines + $(wc -l <"$work/native/log.zdapc")))
-    done
-    echo "$arch: tables and output identical for ${#logs[@]} logs, $table_lines table lines"
+    compare_tables convert_native "$work/native" convert_emulated "$work/$arch" "${logs[@]}"
     echo "$arch: passed in $((SECONDS - start)) s"
 done

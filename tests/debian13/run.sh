@@ -1,31 +1,41 @@
 #!/usr/bin/env bash
 # Debian 13 (trixie, glibc 2.41) beside the Debian 12 this runs on: makes a
-# minimal trixie chroot once per machine (make_chroot.sh), builds and runs
-# the whole test suite there from a copy of the clone, the README's test
-# command as it stands, then checks that the tool writes the same table and
-# standard output on both systems, byte for byte, on the sample log, a
-# generated log, every log in ../shared/real-nmea/ (where that folder
-# exists), a log of odd numbers (generate_odd_log.cpp) and one of nan(...)
-# in lines of every length (generate_long_nan_log.cpp), and that this table
-# is the one glibc 2.41's sscanf gives on each whole line
-# (table_by_sscanf.cpp). Last, the same
-# static sscanf probe (sscanf_probe.cpp) runs on both C libraries: every
-# text they read apart must hold "nan(", the one difference the parser
-# settles itself.
+# minimal trixie chroot once per machine (make_chroot.sh), runs the README's
+# two quick-start commands there as they stand, as root, in a copy of the
+# clone (they install what building and testing need, build, convert the
+# sample and run the whole test suite), then checks that the tool writes the
+# same table and standard output on both systems, byte for byte, on the
+# sample log, a generated log, every log in ../shared/real-nmea/ (where that
+# folder exists), a log of odd numbers (generate_odd_log.cpp) and one of
+# nan(...) in lines of every length (generate_long_nan_log.cpp), and that
+# this table is the one glibc 2.41's sscanf gives on each whole line
+# (table_by_sscanf.cpp). Last, the same static sscanf probe
+# (sscanf_probe.cpp) runs on both C libraries: every text they read apart
+# must hold "nan(", the one difference the parser settles itself.
 #   tests/debian13/run.sh
-# Needs root, debootstrap and the network the first time. NMEACLOCK_TRIXIE
-# names the chroot (/var/cache/nmeaclock-ci/trixie); NATIVE_BUILD an
-# existing native build folder to take the tool from; LINES the generated
-# log's length (200000); REAL_NMEA the folder of real logs.
+# Needs root, and the network while the chroot is made and the first time
+# the quick-start commands install into it (later runs find the packages
+# there, as a second run on any machine does). NMEACLOCK_TRIXIE names the
+# chroot (/var/cache/nmeaclock-ci/trixie); NATIVE_BUILD an existing native
+# build folder to take the tool from; LINES the generated log's length
+# (200000); REAL_NMEA the folder of real logs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 here=tests/debian13
 lines=${LINES:-200000}
 real_logs=${REAL_NMEA:-$root/../shared/real-nmea}
+native=${NATIVE_BUILD:-build-debian13-native}
 
-chroot_dir=$("$here/make_chroot.sh")
+printf '\n=== Debian 13 in a chroot: needs root, and the network until the chroot and its packages are cached\n'
+((EUID == 0)) || { echo "tests/debian13/run.sh needs root (chroot, mounts)" >&2; exit 1; }
+chroot_dir=$("$here/make_chroot.sh") || { echo "the Debian 13 chroot could not be made (see above)" >&2; exit 1; }
 in_chroot() { "$here/in_chroot.sh" "$chroot_dir" "$@"; }
+
+# Copies of the clone that killed runs left behind, gone after a day (a
+# running one is younger).
+flock "$chroot_dir.lock" find "$chroot_dir/tmp" -mindepth 1 -maxdepth 1 -name 'nmeaclock-*' -mmin +1440 \
+    -exec rm -rf --one-file-system {} +
 
 # The copy of the clone, inside the chroot; the host's side of the work.
 inside=$(mktemp -d "$chroot_dir/tmp/nmeaclock-XXXXXX")
@@ -33,21 +43,45 @@ work=$(mktemp -d)
 trap 'rm -rf "$inside" "$work"' EXIT
 clone=/tmp/$(basename "$inside")
 if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
-    git ls-files -z --cached --others --exclude-standard | xargs -0 tar -cf - --no-recursion | tar -xf - -C "$inside"
+    # The working tree as it is: tracked files deleted in it are left out.
+    git ls-files -z --cached --others --exclude-standard |
+        while IFS= read -r -d '' file; do [[ ! -e $file && ! -L $file ]] || printf '%s\0' "$file"; done |
+        tar --null --no-recursion -T - -cf - | tar -xf - -C "$inside"
 else
     tar -cf - --exclude='./build*' . | tar -xf - -C "$inside"
 fi
 
-printf '\n=== Debian %s: build and test (the README'"'"'s test command)\n' "$(cat "$chroot_dir/etc/debian_version")"
+# The README's quick start: its sh code blocks, one command each.
+quick_start=$(awk '/^## /{section = $0} section == "## Quick start" && /^```/{block = !block; next}
+    section == "## Quick start" && block' README.md)
+(($(wc -l <<<"$quick_start") == 2)) || { printf 'README'"'"'s quick start: not two one-line commands:\n%s\n' "$quick_start" >&2; exit 1; }
+build_command=$(sed -n 1p <<<"$quick_start")
+test_command=$(sed -n 2p <<<"$quick_start")
+
+printf '\n=== Debian %s, as root: the README'"'"'s first command (build, convert the sample)\n' "$(cat "$chroot_dir/etc/debian_version")"
 start=$SECONDS
-test_command=$(grep -o "cmake -S . -B build -DNMEACLOCK_WERROR=ON -DNMEACLOCK_TESTS=ON && cmake --build build -j2 && ctest --test-dir build --output-on-failure" README.md | head -n 1)
-[[ -n $test_command ]] || { echo "README's test command not found" >&2; exit 1; }
+status=0
+in_chroot sh -c "cd $clone && $build_command" | tee "$work/quick-start" || status=$?
+echo
+[[ $status == 1 && $(tail -n 1 "$work/quick-start") == "End Of NMEA File reached" ]] ||
+    { echo "the first command ended with $status, not with exit status 1 and End Of NMEA File reached" >&2; exit 1; }
+
+printf '\n=== the README'"'"'s second command (the whole test suite)\n'
 in_chroot sh -c "cd $clone && $test_command"
-in_chroot "$clone/build/tests/nmeaclock_tests" --gtest_filter=NotANumber.HostSscanfProbe --gtest_brief=1 |
-    grep -v '^\[' || true
+
+# The probe decides what the differential tests hold against the host: on
+# Debian 13 it must find a sscanf that reads NAN(...) as the standard does.
+probe() { "$@" --gtest_filter=NotANumber.HostSscanfProbe --gtest_brief=1 | grep -v '^\['; }
+if [[ -x $native/tests/nmeaclock_tests ]]; then
+    printf '\n=== the sscanf probe, Debian 12\n'
+    probe "$native/tests/nmeaclock_tests"
+fi
+printf '\n=== the sscanf probe, Debian 13\n'
+probe in_chroot "$clone/build/tests/nmeaclock_tests" | tee "$work/probe"
+grep -qF "sscanf reads NAN(...) as the standard does" "$work/probe" ||
+    { echo "Debian 13's sscanf was expected to read NAN(...) as the standard does" >&2; exit 1; }
 
 printf '\n=== tables on Debian 12 and Debian 13\n'
-native=${NATIVE_BUILD:-build-debian13-native}
 [[ -f $native/CMakeCache.txt ]] || cmake -S . -B "$native" -DNMEACLOCK_TESTS=OFF >/dev/null
 cmake --build "$native" -j2 --target nmeaclock >/dev/null
 "${CXX:-g++}" -O2 -std=c++20 -I tests -o "$work/generate_log" bench/generate_log.cpp
@@ -63,11 +97,10 @@ if [[ -d $real_logs ]]; then
     shopt -u nullglob
 fi
 
-# Runs the tool in FOLDER (on the host, or inside the chroot when FOLDER is
-# in it) on a copy of LOG; leaves the table and the output there.
+# Runs the tool on a copy of LOG in FOLDER, on the host or inside the chroot
+# when FOLDER is in it; leaves the table and the output there.
 convert() {
     local log=$1 folder=$2 status=0
-    rm -rf "$folder" && mkdir -p "$folder"
     cp "$log" "$folder/log.txt"
     if [[ $folder == "$chroot_dir"/* ]]; then
         in_chroot sh -c "cd ${folder#"$chroot_dir"} && $clone/build/nmeaclock log.txt >stdout" || status=$?
@@ -81,18 +114,14 @@ convert() {
 # build, run here).
 in_chroot g++ -O2 -std=c++20 -static -I"$clone/src" -o "$clone/table_by_sscanf" \
     "$clone/$here/table_by_sscanf.cpp" "$clone/src/format/table_format_reference.cpp"
-
-table_lines=0
-for log in "${logs[@]}"; do
-    convert "$log" "$work/debian12"
-    convert "$log" "$inside/debian13"
-    cmp "$work/debian12/log.zdapc" "$inside/debian13/log.zdapc" || { echo "table differs: $log" >&2; exit 1; }
-    cmp "$work/debian12/stdout" "$inside/debian13/stdout" || { echo "output differs: $log" >&2; exit 1; }
-    "$inside/table_by_sscanf" "$log" "$work/by-sscanf"
-    cmp "$work/by-sscanf" "$work/debian12/log.zdapc" || { echo "table differs from glibc 2.41's sscanf: $log" >&2; exit 1; }
-    table_lines=$((table_lines + $(wc -l <"$work/debian12/log.zdapc")))
-done
-echo "tables and output identical, and as glibc 2.41's sscanf reads each whole line, for ${#logs[@]} logs, $table_lines table lines"
+convert_and_check() {
+    convert "$@"
+    "$inside/table_by_sscanf" "$1" "$work/by-sscanf"
+    cmp "$work/by-sscanf" "$2/log.zdapc" || { echo "table differs from glibc 2.41's sscanf: $1" >&2; exit 1; }
+}
+source tests/compare_tables.sh
+compare_tables convert_and_check "$work/debian12" convert "$inside/debian13" "${logs[@]}"
+echo "and every table as glibc 2.41's sscanf reads each whole line"
 
 printf '\n=== sscanf of glibc 2.36 and 2.41 on odd numbers\n'
 in_chroot g++ -O1 -std=c++20 -static -o "$clone/sscanf_probe" "$clone/$here/sscanf_probe.cpp"
@@ -101,8 +130,10 @@ in_chroot g++ -O1 -std=c++20 -static -o "$clone/sscanf_probe" "$clone/$here/ssca
 "$work/sscanf_probe" >"$work/probe-native"
 paste -d '\n' "$work/probe-native" "$work/probe-static" | paste - - | awk -F '\t' '$1 != $2' >"$work/probe-differences"
 echo "$(wc -l <"$work/probe-native") texts, $(wc -l <"$work/probe-differences") read apart"
-if grep -vi 'nan(' "$work/probe-differences" | head -n 5 | grep .; then
-    echo "the C libraries read texts apart that hold no nan(: a difference the parser does not settle" >&2
+if grep -vi 'nan(' "$work/probe-differences" >"$work/other-differences"; then
+    head -n 5 "$work/other-differences" >&2
+    echo "the C libraries read $(wc -l <"$work/other-differences") texts apart that hold no nan(:" \
+        "a difference the parser does not settle" >&2
     exit 1
 fi
 echo "Debian 13: passed in $((SECONDS - start)) s"
