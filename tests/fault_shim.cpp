@@ -1,6 +1,8 @@
 // Preloaded into the built tool (LD_PRELOAD) to make writes to its table
 // fail in ways a test cannot arrange with limits alone. A descriptor is the
 // table's when the name it was opened by holds ".zdapc". Set by:
+//   NMEACLOCK_SHIM_READ_FAILS      reads of a file whose name holds
+//                                  ".unreadable" fail (EIO)
 //   NMEACLOCK_SHIM_TABLE_BYTES=n   writes to the table take n bytes in all,
 //                                  the write that reaches n short, then ENOSPC
 //   NMEACLOCK_SHIM_TRUNCATE_FAILS  ftruncate of the table fails (EIO)
@@ -47,7 +49,7 @@ Function next(const char* name)
     return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-bool isTable(int fd)
+bool nameHolds(int fd, const char* part)
 {
     char link[64];
     char target[PATH_MAX];
@@ -57,8 +59,10 @@ bool isTable(int fd)
         return false;
     }
     target[size] = '\0';
-    return std::strstr(target, ".zdapc") != nullptr;
+    return std::strstr(target, part) != nullptr;
 }
+
+bool isTable(int fd) { return nameHolds(fd, ".zdapc"); }
 
 unsigned long long tableBytes = 0;
 
@@ -105,6 +109,16 @@ void* malloc(size_t size)
     return __libc_malloc(size);
 }
 #endif
+
+ssize_t read(int fd, void* data, size_t size)
+{
+    static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
+    if (std::getenv("NMEACLOCK_SHIM_READ_FAILS") != nullptr && nameHolds(fd, ".unreadable")) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, data, size);
+}
 
 ssize_t write(int fd, const void* data, size_t size)
 {

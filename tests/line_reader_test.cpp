@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <memory>
@@ -20,6 +21,7 @@ constexpr std::size_t kBlock = LineReader::kBlockSize;
 struct ReadLines {
     std::vector<std::string> lines;
     bool failed = false;
+    int readError = 0;
     bool readAhead = false;
 };
 
@@ -34,6 +36,7 @@ ReadLines readLines(BlockSource& source)
         result.lines.emplace_back(line);
     }
     result.failed = reader.failed;
+    result.readError = reader.readError;
     return result;
 }
 
@@ -204,6 +207,9 @@ TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
     EXPECT_TRUE(results[0].failed);
     EXPECT_TRUE(results[1].failed);
     EXPECT_TRUE(results[1].readAhead);
+    // The reason is the failed read's, also when another thread made it.
+    EXPECT_EQ(results[0].readError, EIO);
+    EXPECT_EQ(results[1].readError, EIO);
     EXPECT_GT(results[0].lines.size(), 10000U);
     EXPECT_EQ(results[1].lines, results[0].lines);
 }

@@ -65,6 +65,9 @@ struct RunOptions {
     std::chrono::milliseconds deadline{60000};
     int fileCreationMask = -1; // the umask the tool starts with; -1 the test's own
     std::vector<std::string> environment{}; // "NAME=value", added to the test's own
+    std::string program{}; // another built program to run; empty: nmeaclock
+    bool mayWriteErrors = false; // standard error is the result's, not checked empty
+    std::string standardInput{}; // a file to read standard input from; empty: the test's own
 };
 
 struct ToolProcess {
@@ -78,10 +81,12 @@ struct ToolProcess {
     LaterSignal laterSignal{};
     std::size_t outputSeen = 0;
     long peakMemoryKiB = 0; // the tool's peak resident memory, once finished
+    bool mayWriteErrors = false;
 };
 
 struct RunResult {
     std::string out;
+    std::string err; // with RunOptions::mayWriteErrors
     int status = -1; // exit status, or 128 + signal
     long peakMemoryKiB = 0;
 };
@@ -138,6 +143,9 @@ struct ToolCopy {
 // root a copy that user can reach.
 inline std::string programFor(const RunOptions& options)
 {
+    if (!options.program.empty()) {
+        return options.program;
+    }
     if (options.unprivileged && ::geteuid() == 0) {
         static const ToolCopy copy;
         return copy.program;
@@ -243,6 +251,13 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         if (::chdir(folder.c_str()) != 0) {
             ::_exit(127);
         }
+        if (!options.standardInput.empty()) {
+            const int in = ::open(options.standardInput.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) {
+                ::_exit(126);
+            }
+            ::close(in);
+        }
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         run_tool_detail::setLimit(RLIMIT_AS, options.addressSpaceLimit);
@@ -274,7 +289,8 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     const auto now = std::chrono::steady_clock::now();
-    ToolProcess tool{child, outPipe[0], errPipe[0], {}, "nmeaclock", now + options.deadline, now, options.laterSignal};
+    ToolProcess tool{child, outPipe[0], errPipe[0], {}, std::filesystem::path(program).filename().string(), now + options.deadline, now, options.laterSignal};
+    tool.mayWriteErrors = options.mayWriteErrors;
     for (const std::string& arg : args) {
         tool.command.append(" ").append(arg, 0, 80);
     }
@@ -335,7 +351,9 @@ inline int finishTool(ToolProcess& tool)
     tool.peakMemoryKiB = usage.ru_maxrss;
     run_tool_detail::drainStderr(tool);
     ::close(tool.err);
-    EXPECT_EQ(tool.errText, "") << tool.command << ": wrote to standard error";
+    if (!tool.mayWriteErrors) {
+        EXPECT_EQ(tool.errText, "") << tool.command << ": wrote to standard error";
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
@@ -357,6 +375,7 @@ inline RunResult runTool(const std::string& folder, const std::vector<std::strin
         result.out = readOutput(tool);
     }
     result.status = finishTool(tool);
+    result.err = tool.errText;
     result.peakMemoryKiB = tool.peakMemoryKiB;
     return result;
 }

@@ -91,12 +91,14 @@ void BlockPrefetcher::readAhead()
         do {
             got = ::read(fd_, slot.buffer + blockSize_, blockSize_);
         } while (got < 0 && (errno == EINTR || errno == EAGAIN) && !quit_);
+        const int error = got < 0 ? errno : 0;
         // Only tools that track uninitialised memory (valgrind) can tell.
         if (got >= 0 && static_cast<std::size_t>(got) < blockSize_) {
             std::memset(slot.buffer + blockSize_ + static_cast<std::size_t>(got), 0, slack_); // defined bytes after a short block
         }
         lock.lock();
         slot.got = got;
+        slot.error = error;
         ++readsDone_;
         changed_.notify_all();
         if (got <= 0) {
@@ -111,10 +113,11 @@ BlockPrefetcher::Block BlockPrefetcher::next(std::string_view carried)
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return readsDone_ > taken_ || finished_; });
     if (readsDone_ == taken_) {
-        return {const_cast<char*>(carried.data()), carried.size(), Outcome::End}; // called after the end
+        return {const_cast<char*>(carried.data()), carried.size(), Outcome::End, 0}; // called after the end
     }
     const Slot& slot = slots_[taken_ % 2];
     const ssize_t got = slot.got;
+    const int error = slot.error;
     lock.unlock();
 
     // The thread keeps off this slot, and off the other one, which may hold
@@ -131,5 +134,5 @@ BlockPrefetcher::Block BlockPrefetcher::next(std::string_view carried)
     readsAllowed_ = taken_ + 1;
     lock.unlock();
     changed_.notify_all();
-    return {data, size, outcome};
+    return {data, size, outcome, error};
 }

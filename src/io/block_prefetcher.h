@@ -20,7 +20,8 @@
 // Guarantees:
 // - blocks come in file order, each what one read() gave (EINTR and EAGAIN
 //   retried); the end of the file or a failed read comes after all bytes
-//   before it, and no read is made after it;
+//   before it, and no read is made after it; a failed read comes with its
+//   errno, which the reading thread alone can see;
 // - the bytes the caller carries over (the start of an unfinished line) are
 //   put right in front of the next block without copying the block;
 // - the thread blocks every signal, so that signals reach the other threads
@@ -53,6 +54,7 @@ private:
     struct Slot {
         char* buffer = nullptr; // room for carried bytes, then the block
         ssize_t got = 0;        // what read() gave; -1 a failure
+        int error = 0;          // errno of the failure
     };
 
     static void* threadMain(void* self);

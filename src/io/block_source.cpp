@@ -36,7 +36,7 @@ Block DescriptorSource::next(std::string_view carried)
     const std::size_t kept = carried.size();
     for (;;) {
         if (stopSignal() != 0) {
-            return {data, kept, BlockOutcome::Stopped};
+            return {data, kept, BlockOutcome::Stopped, 0};
         }
         // A pipe or terminal is waited for with poll, which a stop signal
         // ends; the loop then sees the signal.
@@ -45,13 +45,13 @@ Block DescriptorSource::next(std::string_view carried)
         }
         const ssize_t got = ::read(fd_, data + kept, kBlockSize - kept);
         if (got > 0) {
-            return {data, kept + static_cast<std::size_t>(got), BlockOutcome::Bytes};
+            return {data, kept + static_cast<std::size_t>(got), BlockOutcome::Bytes, 0};
         }
         if (got == 0) {
-            return {data, kept, BlockOutcome::End};
+            return {data, kept, BlockOutcome::End, 0};
         }
         if (errno != EINTR && errno != EAGAIN) {
-            return {data, kept, BlockOutcome::Failed};
+            return {data, kept, BlockOutcome::Failed, errno};
         }
     }
 }
@@ -69,7 +69,7 @@ bool ReadAheadSource::started() const { return prefetcher_->started(); }
 Block ReadAheadSource::next(std::string_view carried)
 {
     if (stopSignal() != 0) {
-        return {const_cast<char*>(carried.data()), carried.size(), BlockOutcome::Stopped};
+        return {const_cast<char*>(carried.data()), carried.size(), BlockOutcome::Stopped, 0};
     }
     return prefetcher_->next(carried);
 }
@@ -89,5 +89,5 @@ Block MemorySource::next(std::string_view carried)
     char* const data = fresh - carried.size();
     const std::size_t taken = std::min(kBlockSize - carried.size(), size_ - position_);
     position_ += taken;
-    return {data, carried.size() + taken, taken > 0 ? BlockOutcome::Bytes : BlockOutcome::End};
+    return {data, carried.size() + taken, taken > 0 ? BlockOutcome::Bytes : BlockOutcome::End, 0};
 }

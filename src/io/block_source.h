@@ -29,6 +29,7 @@ struct Block {
     char* data;        // `carried`, then the new bytes
     std::size_t size;
     BlockOutcome outcome;
+    int error;         // Failed: the read's errno, which only the thread that read it sees
 };
 
 class BlockSource {

@@ -19,6 +19,7 @@ bool refill(LineReader& r)
     r.end = block.size;
     r.atEnd = block.outcome != BlockOutcome::Bytes;
     r.failed = block.outcome == BlockOutcome::Failed;
+    r.readError = block.error;
     r.stopped = block.outcome == BlockOutcome::Stopped;
     return !r.atEnd;
 }

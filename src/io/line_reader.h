@@ -25,6 +25,7 @@ struct LineReader {
     std::size_t end = 0;     // end of the bytes read so far
     bool atEnd = false;
     bool failed = false;     // a read failed: the lines handed out are all there is
+    int readError = 0;       // its errno, taken where the read was made
     bool stopped = false;    // a stop signal came: the lines handed out are all there is
     LongLineSummary summary;
 };

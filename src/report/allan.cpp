@@ -31,7 +31,10 @@ std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const C
         }
     }
     const std::int64_t span = last - first;
-    for (std::int64_t m = 1; 3 * m * cadence <= span; m *= 2) {
+    // A term spans 2m epochs: past that count none exists, and m is
+    // compared as int64 before it becomes an index, which may have 32 bits.
+    const auto count = static_cast<std::int64_t>(n);
+    for (std::int64_t m = 1; 3 * m * cadence <= span && 2 * m < count; m *= 2) {
         const auto step = static_cast<std::size_t>(m);
         double sum = 0.0;
         std::uint64_t terms = 0;

@@ -4,6 +4,8 @@
 #include "report/log_survey.h"
 
 #include <algorithm>
+#include <iterator>
+#include <limits>
 
 Report analyseSurvey(LogSurvey& survey)
 {
@@ -15,7 +17,7 @@ Report analyseSurvey(LogSurvey& survey)
     EpochTable table = buildEpochs(survey);
     report.timedLines = table.timedLines;
     report.epochs = table.epochs.size();
-    report.clock = fitClock(table.epochs);
+    report.clock = fitClock(table.epochs, table.firstTimedPc);
     if (report.clock.valid) {
         bool any = false;
         for (std::size_t i = 0; i < table.epochs.size(); ++i) {
@@ -33,6 +35,18 @@ Report analyseSurvey(LogSurvey& survey)
     sentenceStatistics(survey, table, report.clock, report.sentences, report.positions);
     report.adev = allanDeviation(table.epochs, report.clock);
     report.refclock = refclockAdvice(report.clock, report.sentences);
+    if (report.refclock.valid) {
+        RefclockAdvice& advice = report.refclock;
+        advice.steps = report.clock.steps.size();
+        bool any = false;
+        for (std::size_t i = 0; i < table.epochs.size(); ++i) {
+            if (report.clock.kept[i] && report.clock.segmentOf[i] == report.clock.offsetSegment) {
+                advice.stretchFromPc = any ? advice.stretchFromPc : table.epochs[i].leading;
+                advice.stretchToPc = table.epochs[i].leading;
+                any = true;
+            }
+        }
+    }
 
     // At most some 20,000 points a type: a picture shows no more.
     constexpr std::uint64_t kPointsPerType = 20000;
@@ -54,15 +68,22 @@ Report analyseSurvey(LogSurvey& survey)
     }
     const ClockFit& fit = report.clock;
     if (fit.valid) {
+        // The fit line runs over the epochs it was fitted through; a
+        // stretch with none kept has no line.
+        constexpr double kNone = std::numeric_limits<double>::infinity();
+        std::vector<Report::FitStretch> bySegment(fit.interceptMs.size());
+        std::transform(fit.interceptMs.begin(), fit.interceptMs.end(), bySegment.begin(),
+                       [](double intercept) { return Report::FitStretch{kNone, -kNone, intercept}; });
         for (std::size_t i = 0; i < table.epochs.size(); ++i) {
-            const double at = table.epochs[i].leading - fit.originPc;
-            const std::size_t segment = fit.segmentOf[i];
-            if (report.stretches.size() <= segment) {
-                report.stretches.push_back(Report::FitStretch{at, at, fit.interceptMs[segment]});
+            if (fit.kept[i]) {
+                const double at = table.epochs[i].leading - fit.originPc;
+                Report::FitStretch& stretch = bySegment[fit.segmentOf[i]];
+                stretch.fromPc = std::min(stretch.fromPc, at);
+                stretch.toPc = std::max(stretch.toPc, at);
             }
-            report.stretches[segment].fromPc = std::min(report.stretches[segment].fromPc, at);
-            report.stretches[segment].toPc = std::max(report.stretches[segment].toPc, at);
         }
+        std::copy_if(bySegment.begin(), bySegment.end(), std::back_inserter(report.stretches),
+                     [](const Report::FitStretch& stretch) { return stretch.fromPc <= stretch.toPc; });
     }
     return report;
 }

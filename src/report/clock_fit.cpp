@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -65,7 +66,7 @@ std::int64_t epochInterval(const std::vector<Epoch>& epochs)
     return usual;
 }
 
-ClockFit fitClock(const std::vector<Epoch>& epochs)
+ClockFit fitClock(const std::vector<Epoch>& epochs, double firstTimedPc)
 {
     ClockFit fit;
     const std::size_t n = epochs.size();
@@ -83,19 +84,19 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     }
     std::vector<std::size_t> stepAt = findSteps(x, y);
     std::vector<std::size_t> bounds;
-    std::vector<double> values;
-    // A step whose stretches' lines end up less than kMinimumStepMs apart
-    // is none (a latency that flips for a while can look like one): it goes,
-    // and the line is fitted again without it.
-    for (;;) {
-        fit.segmentOf.assign(n, 0);
+    std::size_t segments = 0;
+    // The slope and each stretch's intercept (the median of what the slope
+    // leaves there) through the epochs `use` holds.
+    const auto fitLine = [&](const std::vector<bool>& use) {
         SegmentedPoints points;
-        bounds.assign(1, 0);
-        bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
-        bounds.push_back(n);
-        for (std::size_t s = 0; s + 1 < bounds.size(); ++s) {
-            std::vector<std::size_t> order(bounds[s + 1] - bounds[s]);
-            std::iota(order.begin(), order.end(), bounds[s]);
+        std::vector<std::size_t> order;
+        for (std::size_t s = 0; s < segments; ++s) {
+            order.clear();
+            for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
+                if (use[i]) {
+                    order.push_back(i);
+                }
+            }
             std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
                 return x[a] < x[b] || (x[a] == x[b] && y[a] < y[b]);
             });
@@ -103,24 +104,50 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
             for (const std::size_t i : order) {
                 points.x.push_back(x[i]);
                 points.y.push_back(y[i]);
-                fit.segmentOf[i] = s;
             }
         }
         const TheilSen theilSen = theilSenSlopeFast(points, kSlopeResolution);
         if (!theilSen.valid) {
-            return fit;
+            return false;
         }
         fit.slope = theilSen.slope;
-
-        // Each stretch between steps: the median of what the slope leaves.
-        const std::size_t segments = bounds.size() - 1;
-        fit.interceptMs.assign(segments, 0.0);
+        fit.interceptMs.resize(segments, 0.0);
+        std::vector<double> values;
         for (std::size_t s = 0; s < segments; ++s) {
             values.clear();
             for (std::size_t i = bounds[s]; i < bounds[s + 1]; ++i) {
-                values.push_back(y[i] - fit.slope * x[i]);
+                if (use[i]) {
+                    values.push_back(y[i] - fit.slope * x[i]);
+                }
             }
-            fit.interceptMs[s] = quantile(values, 0.5);
+            // A stretch whose every epoch is set aside keeps the intercept
+            // of the fit through all.
+            if (!values.empty()) {
+                fit.interceptMs[s] = quantile(values, 0.5);
+            }
+        }
+        fit.residualMs.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            fit.residualMs[i] = y[i] - (fit.interceptMs[fit.segmentOf[i]] + fit.slope * x[i]);
+        }
+        return true;
+    };
+    // A step whose stretches' lines end up less than kMinimumStepMs apart
+    // is none (a latency that flips for a while can look like one): it goes,
+    // and the line is fitted again without it.
+    for (;;) {
+        fit.segmentOf.assign(n, 0);
+        bounds.assign(1, 0);
+        bounds.insert(bounds.end(), stepAt.begin(), stepAt.end());
+        bounds.push_back(n);
+        segments = bounds.size() - 1;
+        for (std::size_t s = 0; s < segments; ++s) {
+            std::fill(fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s]),
+                      fit.segmentOf.begin() + static_cast<std::ptrdiff_t>(bounds[s + 1]), s);
+        }
+        fit.interceptMs.clear();
+        if (!fitLine(std::vector<bool>(n, true))) {
+            return fit;
         }
         std::vector<std::size_t> real;
         for (std::size_t s = 0; s < stepAt.size(); ++s) {
@@ -133,21 +160,31 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
         }
         stepAt = std::move(real);
     }
-    fit.residualMs.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        fit.residualMs[i] = y[i] - (fit.interceptMs[fit.segmentOf[i]] + fit.slope * x[i]);
-    }
-    values = fit.residualMs;
+    std::vector<double> values = fit.residualMs;
     const Quartiles all = quartiles(values);
     const double fence = kFence * std::max(all.upper - all.lower, kResolutionMs);
     fit.kept.resize(n);
-    values.clear();
     for (std::size_t i = 0; i < n; ++i) {
         fit.kept[i] = std::fabs(fit.residualMs[i] - all.median) <= fence;
+        fit.setAside += fit.kept[i] ? 0 : 1;
+    }
+    // What is set aside takes no part in the figures: the line is fitted
+    // again through the epochs kept (once; the set aside stay so).
+    if (fit.setAside > 0) {
+        const std::vector<double> firstIntercepts = fit.interceptMs;
+        const double firstSlope = fit.slope;
+        if (!fitLine(fit.kept)) {
+            fit.slope = firstSlope;
+            fit.interceptMs = firstIntercepts;
+            for (std::size_t i = 0; i < n; ++i) {
+                fit.residualMs[i] = y[i] - (fit.interceptMs[fit.segmentOf[i]] + fit.slope * x[i]);
+            }
+        }
+    }
+    values.clear();
+    for (std::size_t i = 0; i < n; ++i) {
         if (fit.kept[i]) {
             values.push_back(fit.residualMs[i]);
-        } else {
-            ++fit.setAside;
         }
     }
     const Quartiles kept = quartiles(values);
@@ -157,9 +194,7 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
     fit.keptLowerMs = kept.lower;
     fit.keptUpperMs = kept.upper;
 
-    // The slope is per second of the PC clock; the drift per true second.
-    const double perSecond = fit.slope / 1000.0;
-    fit.driftPpm = std::fabs(perSecond) < 0.5 ? 1e6 * perSecond / (1.0 - perSecond) : 1e6 * perSecond;
+    fit.driftPpm = 1000.0 * fit.slope;
 
     // The standard error of a straight line's slope, sigma / (sd(x) sqrt(n)),
     // with sigma from the interquartile range of a normal distribution:
@@ -179,16 +214,19 @@ ClockFit fitClock(const std::vector<Epoch>& epochs)
         fit.driftUncertaintyPpm = 1000.0 * (fit.spreadMs / 1.349) / std::sqrt(varianceX * keptCount);
     }
 
+    // The offset is the line's value at the log's first timed line, in the
+    // stretch of the first epoch kept.
     std::size_t origin = 0;
     while (origin < n && !fit.kept[origin]) {
         ++origin;
     }
     origin = origin < n ? origin : 0;
-    fit.originPc = epochs[origin].leading;
+    fit.originPc = std::isfinite(firstTimedPc) ? firstTimedPc : epochs.front().leading;
     // Intercepts from here on are at originPc.
     std::transform(fit.interceptMs.begin(), fit.interceptMs.end(), fit.interceptMs.begin(),
-                   [&](double intercept) { return intercept + fit.slope * x[origin]; });
-    fit.offsetMs = fit.interceptMs[fit.segmentOf[origin]];
+                   [&](double intercept) { return intercept + fit.slope * (fit.originPc - base); });
+    fit.offsetSegment = fit.segmentOf[origin];
+    fit.offsetMs = fit.interceptMs[fit.offsetSegment];
 
     for (std::size_t s = 0; s < stepAt.size(); ++s) {
         const std::size_t at = stepAt[s];

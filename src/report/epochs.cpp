@@ -17,6 +17,14 @@ EpochTable buildEpochs(LogSurvey& survey)
         // A table has no types: its rows with a time of day are all used.
         table.timedTag[i] = tag.validTime > 0 && (survey.table || tag.validTime * 10 >= tag.lines * 9);
     }
+    std::uint64_t firstLine = 0;
+    for (std::size_t i = 0; i < survey.tags.size(); ++i) {
+        const TagCount& tag = survey.tags[i];
+        if (table.timedTag[i] && tag.firstTimedLine > 0 && (firstLine == 0 || tag.firstTimedLine < firstLine)) {
+            firstLine = tag.firstTimedLine;
+            table.firstTimedPc = tag.firstTimedPc;
+        }
+    }
     std::vector<TimedLine>& timed = survey.timed;
     // Lines of untimed types take no part: they go, and each second's lines
     // are ordered by leading number.

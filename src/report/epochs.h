@@ -19,6 +19,7 @@ struct EpochTable {
     std::vector<bool> timedTag;  // per tag: a valid time on at least 90% of its lines
     std::uint64_t timedLines = 0; // lines of timed types with a valid time, in the epochs
     std::vector<Epoch> epochs;   // by second
+    double firstTimedPc = 0.0;   // the leading number of the log's first timed line
 };
 
 // A line's offset in ms: leading number minus the UTC it reports.

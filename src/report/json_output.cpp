@@ -92,7 +92,10 @@ std::string jsonReport(const Report& report)
                                {"chrony", advice.chrony},
                                {"ntpd", advice.ntpd},
                                {"unsynchronised", advice.unsynchronised},
-                               {"drift_unknown", advice.driftUnknown}};
+                               {"drift_unknown", advice.driftUnknown},
+                               {"steps", advice.steps},
+                               {"stretch", Json{{"from_pc", number(advice.stretchFromPc)},
+                                                {"to_pc", number(advice.stretchToPc)}}}};
     } else {
         out["refclock"] = nullptr;
     }

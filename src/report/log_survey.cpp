@@ -49,6 +49,11 @@ void keepTimedLine(LogSurvey& survey, double leading, double secondsOfDay, std::
         ++survey.unusableLeading;
         return;
     }
+    TagCount& count = survey.tags[tag];
+    if (count.firstTimedLine == 0) {
+        count.firstTimedLine = survey.lines;
+        count.firstTimedPc = leading;
+    }
     // Most logs hold an epoch's lines together: a run of one second is
     // capped here, any other order by the compaction.
     if (!survey.timed.empty() && place.second == survey.runSecond) {
@@ -76,7 +81,10 @@ void surveyTableLine(LogSurvey& survey, std::string_view line)
     ++rows.lines;
     double leading = 0.0;
     double secondsOfDay = 0.0;
-    if (readTableLine(line, leading, secondsOfDay) && secondsOfDay >= 0.0 && secondsOfDay < kDay + 1.0) {
+    // A leading number of 0 is nmeaclock's row for a line it could not read
+    // before any it could: no clock reading.
+    if (readTableLine(line, leading, secondsOfDay) && leading != 0.0 && secondsOfDay >= 0.0 &&
+        secondsOfDay < kDay + 1.0) {
         ++rows.validTime;
         keepTimedLine(survey, leading, secondsOfDay, 0);
     }
@@ -124,7 +132,7 @@ void surveyLine(LogSurvey& survey, std::string_view line)
         surveyTableLine(survey, line);
         return;
     }
-    thread_local LineReading reading;
+    LineReading& reading = survey.reading;
     readLogLine(line, reading);
     if (!reading.hasTag) {
         ++survey.untaggedLines;

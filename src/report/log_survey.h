@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/line_reading.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +21,8 @@ struct TagCount {
     std::string tag;            // bytes as the parser read them, at most 24
     std::uint64_t lines = 0;
     std::uint64_t validTime = 0; // first data field a valid time
+    std::uint64_t firstTimedLine = 0; // the line number of its first valid time placed on UTC; 0 none
+    double firstTimedPc = 0.0;        // that line's leading number
 };
 
 // What one pass over the log keeps: counts for every line, and the lines
@@ -46,6 +50,7 @@ struct LogSurvey {
     std::int64_t runSecond = 0;
     std::size_t runLength = 0;
     std::size_t compactAt = std::size_t{1} << 20;
+    LineReading reading; // the parser's record, reused line after line
 };
 
 void surveyLine(LogSurvey& survey, std::string_view line);

@@ -8,9 +8,7 @@
 #include "report/plot_output.h"
 #include "report/report.h"
 #include "report/text_output.h"
-#ifdef NMEACLOCK_REPORT_JSON
 #include "report/json_output.h"
-#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -124,12 +122,6 @@ int main(int argc, char* argv[])
     if (options.json && options.figures) {
         return usageError("--json and --figures: one at a time");
     }
-#ifndef NMEACLOCK_REPORT_JSON
-    if (options.json) {
-        (void)std::fprintf(stderr, "nmeaclock-report: built without JSON support (nlohmann-json)\n");
-        return 2;
-    }
-#endif
 
     const bool fromStdin = options.log == "-";
     const std::string name = fromStdin ? "standard input" : escapeTag(options.log);
@@ -143,34 +135,39 @@ int main(int argc, char* argv[])
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
             (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: it is a directory\n", name.c_str());
+            (void)::close(fd);
             return 1;
         }
     }
     try {
         LogSurvey survey;
-        bool failed = false;
+        std::string unread; // why the log could not be read to its end
         {
             LogLines lines(fd);
             std::string_view line;
             while (nextLogLine(lines, line)) {
                 surveyLine(survey, line);
             }
-            failed = readFailed(lines) || readStopped(lines);
+            if (readFailed(lines)) {
+                unread = std::strerror(readError(lines));
+            } else if (readStopped(lines)) {
+                unread = "stopped by a signal";
+            }
         }
-        const int readErrno = errno;
-        if (failed) {
-            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), std::strerror(readErrno));
+        if (!unread.empty()) {
+            (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), unread.c_str());
             return 1;
         }
         const Report report = analyseSurvey(survey);
         std::string text;
-#ifdef NMEACLOCK_REPORT_JSON
         text = options.json ? jsonReport(report) : textReport(report, name);
-#else
-        text = textReport(report, name);
-#endif
         if (options.figures) {
             text = figuresLine(report);
+        }
+        // The report comes first: a picture that cannot be drawn does not
+        // take the answers with it.
+        if (writeOut(text) != 0) {
+            return 1;
         }
         if (!options.plot.empty()) {
             const std::string why = plotReport(report, options.plot, name);
@@ -179,7 +176,6 @@ int main(int argc, char* argv[])
                 return 1;
             }
         }
-        return writeOut(text);
     } catch (const std::bad_alloc&) {
         (void)std::fprintf(stderr, "nmeaclock-report: out of memory reading %s\n", name.c_str());
         return 1;

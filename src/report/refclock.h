@@ -18,6 +18,11 @@ struct RefclockAdvice {
     std::string ntpd;
     bool unsynchronised = false; // |drift| > 1 ppm and told from noise: the value holds for the first line only
     bool driftUnknown = false;   // the log too short to tell a drift of 1 ppm from noise
+    // With steps in the log the value holds for one stretch between them:
+    // that of the offset, whose first lines kept run from..to (PC).
+    std::size_t steps = 0;
+    double stretchFromPc = 0.0;
+    double stretchToPc = 0.0;
 };
 
 RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceStats>& sentences);

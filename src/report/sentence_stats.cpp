@@ -26,11 +26,17 @@ void sentenceStatistics(const LogSurvey& survey, const EpochTable& table, const 
     std::vector<std::vector<double>> byTag(tags);
     std::vector<std::vector<double>> byPosition;
     std::vector<std::uint64_t> firsts(tags, 0);
-    for (const Epoch& epoch : table.epochs) {
+    for (std::size_t e = 0; e < table.epochs.size(); ++e) {
+        const Epoch& epoch = table.epochs[e];
         ++firsts[survey.timed[epoch.begin].tag];
+        // Each stretch's lines are measured from its own level, brought to
+        // that of the stretch the offset is taken on: the spread of a type
+        // is its jitter, not the steps.
+        const double stepsMs =
+            fit.valid ? fit.interceptMs[fit.segmentOf[e]] - fit.interceptMs[fit.offsetSegment] : 0.0;
         for (std::uint32_t i = epoch.begin; i < epoch.end; ++i) {
             const TimedLine& line = survey.timed[i];
-            const double value = lineOffsetMs(line) - fit.slope * (line.leading - fit.originPc);
+            const double value = lineOffsetMs(line) - fit.slope * (line.leading - fit.originPc) - stepsMs;
             byTag[line.tag].push_back(value);
             const std::size_t position = i - epoch.begin;
             if (byPosition.size() <= position) {

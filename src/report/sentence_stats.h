@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// Offsets with the drift removed: offset - slope * (leading - fit origin).
+// Offsets with the drift and the steps removed: offset - slope * (leading -
+// fit origin) - (its stretch's intercept - that of the offset's stretch).
 struct OffsetSummary {
     double medianMs = 0.0;
     double iqrMs = 0.0;

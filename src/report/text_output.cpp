@@ -14,14 +14,23 @@ void appendf(std::string& out, const char* format, ...) // NOLINT(cert-dcl50-cpp
     __attribute__((format(printf, 2, 3)));
 void appendf(std::string& out, const char* format, ...) // NOLINT(cert-dcl50-cpp): printf-style, its format checked by the attribute
 {
+    // Formatted twice when it does not fit the buffer: never cut short.
     char buffer[512];
     va_list args;
     va_start(args, format);
+    va_list again;
+    va_copy(again, args);
     const int length = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    if (length > 0) {
-        out.append(buffer, std::min(static_cast<std::size_t>(length), sizeof buffer - 1));
+    if (length > 0 && static_cast<std::size_t>(length) < sizeof buffer) {
+        out.append(buffer, static_cast<std::size_t>(length));
+    } else if (length > 0) {
+        const std::size_t at = out.size();
+        out.resize(at + static_cast<std::size_t>(length) + 1);
+        (void)std::vsnprintf(out.data() + at, static_cast<std::size_t>(length) + 1, format, again);
+        out.resize(at + static_cast<std::size_t>(length));
     }
+    va_end(again);
 }
 
 std::string tagLabel(const SentenceStats& s)
@@ -180,6 +189,11 @@ std::string textReport(const Report& report, const std::string& name)
             appendf(out, "  the log is too short to tell whether the PC clock kept time (drift known to +/-%.1f ppm), "
                          "so the value holds only for the clock's state at the first line\n",
                     report.clock.driftUncertaintyPpm);
+        }
+        if (advice.steps > 0) {
+            appendf(out, "  the log has %zu step%s: the value is for the stretch from PC %.3f to %.3f, and differs "
+                         "by the steps' sizes after them\n",
+                    advice.steps, advice.steps == 1 ? "" : "s", advice.stretchFromPc, advice.stretchToPc);
         }
     }
     return out;

@@ -130,6 +130,7 @@ int main(int argc, char* argv[])
         for (const Sentence& s : kBurst) {
             if (s.timed) {
                 std::fprintf(truth, "median_ms $%s %.6f\n", s.tag, kOffsetMs + s.latencyMs);
+                std::fprintf(truth, "jitter_ms $%s %.6f\n", s.tag, s.jitterMs);
             }
         }
         std::fprintf(truth, "step_pc %.6f %.6f\n", pcOf(stepAt, kStepMs) + 0.02, kStepMs);

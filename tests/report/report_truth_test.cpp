@@ -24,6 +24,7 @@ struct Truth {
     long lines = 0;
     long epochs = 0;
     std::map<std::string, double> medianMs;
+    std::map<std::string, double> jitterMs; // standard deviation
     std::vector<std::pair<double, double>> steps; // pc, size
     std::vector<std::pair<double, long>> gaps;    // pc, epochs
     std::vector<std::string> untimed;
@@ -53,6 +54,11 @@ Truth readTruth(const std::string& path)
             double value = 0;
             fields >> tag >> value;
             truth.medianMs[tag] = value;
+        } else if (name == "jitter_ms") {
+            std::string tag;
+            double value = 0;
+            fields >> tag >> value;
+            truth.jitterMs[tag] = value;
         } else if (name == "step_pc") {
             double pc = 0;
             double size = 0;
@@ -115,6 +121,13 @@ TEST_F(ReportTruth, FindsTheClocksTheTypesTheStepsAndTheGap)
         if (truth.medianMs.count(tag) != 0) {
             EXPECT_TRUE(s["timed"].get<bool>()) << tag;
             EXPECT_NEAR(s["median_ms"].get<double>(), truth.medianMs[tag], 1.0) << tag;
+            // Gaussian jitter, measured from each stretch's own level: the
+            // interquartile range 1.349 sigma, the 5th and 95th percentiles
+            // 1.645 sigma from the middle.
+            const double sigma = truth.jitterMs[tag];
+            EXPECT_NEAR(s["iqr_ms"].get<double>(), 1.349 * sigma, 0.1 * 1.349 * sigma) << tag;
+            EXPECT_NEAR(s["p05_ms"].get<double>(), truth.medianMs[tag] - 1.645 * sigma, 0.5) << tag;
+            EXPECT_NEAR(s["p95_ms"].get<double>(), truth.medianMs[tag] + 1.645 * sigma, 0.5) << tag;
         } else {
             EXPECT_FALSE(s["timed"].get<bool>()) << tag;
             EXPECT_FALSE(s.contains("median_ms")) << tag;
@@ -158,6 +171,11 @@ TEST_F(ReportTruth, FindsTheClocksTheTypesTheStepsAndTheGap)
     EXPECT_NEAR(r["refclock"]["offset_s"].get<double>(), truth.offsetMs / 1000.0, 0.0015);
     EXPECT_EQ(r["refclock"]["chrony"].get<std::string>(), "refclock SHM 0 refid NMEA offset 0.055");
     EXPECT_EQ(r["refclock"]["ntpd"].get<std::string>(), "fudge 127.127.28.0 time1 0.055 refid NMEA");
+    // The value is that of the stretch before the first step.
+    EXPECT_EQ(r["refclock"]["steps"].get<long>(), 2);
+    EXPECT_NEAR(r["refclock"]["stretch"]["from_pc"].get<double>(), r["clock"]["origin_pc"].get<double>(), 0.001);
+    EXPECT_LT(r["refclock"]["stretch"]["to_pc"].get<double>(), truth.steps[0].first);
+    EXPECT_GT(r["refclock"]["stretch"]["to_pc"].get<double>(), truth.steps[0].first - 3.0);
 }
 
 TEST_F(ReportTruth, TheTextReportSaysTheSame)
@@ -170,6 +188,7 @@ TEST_F(ReportTruth, TheTextReportSaysTheSame)
     EXPECT_NE(run.out.find("gap at PC"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("chrony: refclock SHM 0 refid NMEA offset 0.055"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("not synchronised"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the log has 2 steps: the value is for the stretch from PC "), std::string::npos) << run.out;
 }
 
 TEST_F(ReportTruth, StandardInputGivesTheSameReport)
