@@ -125,8 +125,8 @@ TEST(NotANumber, PayloadAgreesWithStrtod)
     static const char* const kStarts[] = {"", "0", "0x", "0X", "00", "08", "1", "9", "0x0", "0b", "0B1"};
     std::mt19937_64 random(23);
     for (int i = 0; i < 200000; ++i) {
+        std::string sequence = kStarts[random() % std::size(kStarts)];
         const auto length = static_cast<std::size_t>(random() % 4 == 0 ? random() % 40 : random() % 6);
-        const std::size_t length = random() % 4 == 0 ? random() % 40 : random() % 6;
         for (std::size_t k = 0; k < length; ++k) {
             sequence += random() % 3 == 0 ? kCharacters[random() % (sizeof kCharacters - 1)]
                                           : static_cast<char>('0' + random() % 10);
