@@ -3,8 +3,7 @@
 # a second (864,000 lines of bursts of eight sentence types, made by the
 # tests' generate_truth_log), run in turn RUNS times; prints the median CPU
 # seconds of each, their ratio (the report must stay within 4 times the
-# converter) and the report's peak memory (under 64 MiB). With farm-bench
-# at hand, its paired runs instead.
+# converter) and the report's peak memory (under 64 MiB).
 #   BUILD=build RUNS=5 bench/report_vs_converter.sh
 set -euo pipefail
 build=${BUILD:-build}
@@ -16,11 +15,6 @@ trap 'rm -rf "$work"' EXIT
 echo "log: $(wc -l <"$work/day.log") lines, $(($(wc -c <"$work/day.log") / 1048576)) MiB"
 
 cd "$work"
-if command -v farm-bench >/dev/null; then
-    # Paired runs, the ratio taken pair by pair.
-    farm-bench -n "$runs" --vs "$OLDPWD/$build/nmeaclock day.log" -- "$OLDPWD/$build/nmeaclock-report" day.log
-    exit 0
-fi
 for ((i = 0; i < runs; i++)); do
     /usr/bin/time -f "%U %S %M" -o converter.time "$OLDPWD/$build/nmeaclock" day.log >/dev/null || true
     /usr/bin/time -f "%U %S %M" -o report.time "$OLDPWD/$build/nmeaclock-report" day.log >/dev/null
