@@ -351,6 +351,15 @@ inline int finishTool(ToolProcess& tool)
     tool.peakMemoryKiB = usage.ru_maxrss;
     run_tool_detail::drainStderr(tool);
     ::close(tool.err);
+#ifdef NMEACLOCK_TOOL_EMULATED
+    // qemu-user reports a foreign process that ends by a signal whose default
+    // dumps core (QUIT, XCPU): its line, not the tool's.
+    const std::string::size_type emulatorNote = tool.errText.find("qemu: uncaught target signal ");
+    if (emulatorNote != std::string::npos) {
+        const std::string::size_type lineEnd = tool.errText.find('\n', emulatorNote);
+        tool.errText.erase(emulatorNote, lineEnd == std::string::npos ? std::string::npos : lineEnd + 1 - emulatorNote);
+    }
+#endif
     if (!tool.mayWriteErrors) {
         EXPECT_EQ(tool.errText, "") << tool.command << ": wrote to standard error";
     }
