@@ -1,4 +1,5 @@
-// convertTimeLineFast: the common line shape from its bytes to its row.
+// convertTimeLineFast: the common line shape from its bytes to its row;
+// convertUntimedLineFast (at the end): a timestamp and a tag with no time.
 //
 // Input: any bytes. Accepts only a line of at
 // least kTimeLineBytes bytes that starts
@@ -33,6 +34,7 @@
 // it is the record the line would have given at once.
 // When it returns 0, `state` is untouched and `row` holds nothing.
 #include "convert/line_conversion.h"
+#include "parse/log_line_parser.h"
 #include "format/table_format.h"
 #include "common/arithmetic.h"
 #include "common/digit_mask.h"
@@ -65,6 +67,13 @@ constexpr bool inCharacterSet(std::uint64_t set, char c)
 }
 
 constexpr bool isFieldSeparator(char c) { return inCharacterSet(kCharacterSet<',', ' '>, c); }
+
+// What every conversion of the pattern skips first: the C library's
+// whitespace and the comma that becomes a space.
+constexpr bool isScanSeparator(char c)
+{
+    return inCharacterSet(kCharacterSet<' ', '\t', '\n', '\v', '\f', '\r', ','>, c);
+}
 
 // Characters that cannot continue a number and stop "%6lf" as they stop
 // the C library.
@@ -121,12 +130,10 @@ struct TimeLineShape {
 int tagOffset(const TimeLineShape& shape) { return shape.integerDigits + shape.fractionDigits + 2; }
 int timeOffset(const TimeLineShape& shape) { return tagOffset(shape) + shape.tagLength + 1; }
 
-// Reads T S at `text`: the tag's length, 0 if it is not there.
-int readTag(const char* text)
+// Reads T S at `text`, T being 1 to 7 bytes none of which is a comma or
+// below '!': its length, 0 if it is not there.
+int readToken(const char* text)
 {
-    if (text[0] != '$') {
-        return 0;
-    }
     const int length = firstSeparatorCandidate(loadEightChars(text));
     return (length < 8 && isFieldSeparator(text[length])) ? length : 0;
 }
@@ -159,13 +166,17 @@ bool findCountsTime(const char* text, std::uint64_t digits, int time, TimeLineSh
            endsSeconds(text[time + 4 + shape.countSecondsDigits]);
 }
 
-// Checks the shape on the first kTimeLineBytes bytes of `text`.
-[[gnu::always_inline]] inline bool findTimeLine(const char* text, TimeLineShape& shape)
+// A line can start I.F only with a digit other than 0: tested before
+// anything else, so that the many lines that start otherwise are let go at
+// once.
+constexpr bool mayStartTimestamp(char first) { return static_cast<unsigned char>(first - '1') < 9; }
+
+// Checks I.F S T S on the first kTimeLineBytes bytes of `text`, whose
+// digit mask is `digits`; T is any token readToken takes.
+[[gnu::always_inline]] inline bool findTimestampAndTag(const char* text, std::uint64_t digits, TimeLineShape& shape)
 {
-    const std::uint64_t digits = digitMaskFast(text);
-    const int integerDigits = digitRunAt(digits, 0);
-    if (integerDigits == 0 || integerDigits > 10 || text[0] == '0' || text[integerDigits] != '.' ||
-        (integerDigits == 10 && !tenDigitsBelowTypedLimit(text))) {
+    const int integerDigits = digitRunAt(digits, 0); // at least 1: mayStartTimestamp
+    if (integerDigits > 10 || text[integerDigits] != '.' || (integerDigits == 10 && !tenDigitsBelowTypedLimit(text))) {
         return false;
     }
     const int fractionDigits = digitRunAt(digits, integerDigits + 1);
@@ -174,13 +185,30 @@ bool findCountsTime(const char* text, std::uint64_t digits, int time, TimeLineSh
     }
     shape.integerDigits = integerDigits;
     shape.fractionDigits = fractionDigits;
-    shape.tagLength = readTag(text + tagOffset(shape));
-    if (shape.tagLength == 0) {
+    shape.tagLength = readToken(text + tagOffset(shape));
+    return shape.tagLength != 0;
+}
+
+// The time field at byte `time` of a line whose I.F S T S is read: true
+// for hhmmss.s E, hhmmss E or h S m S ss E behind a '$' tag.
+[[gnu::always_inline]] inline bool findTimeAfterTag(const char* text, std::uint64_t digits, TimeLineShape& shape)
+{
+    if (text[tagOffset(shape)] != '$') {
         return false;
     }
     const int time = timeOffset(shape);
     shape.counts = false;
     return findClockTime(text, digits, time, shape) || findCountsTime(text, digits, time, shape);
+}
+
+// Checks the shape on the first kTimeLineBytes bytes of `text`.
+[[gnu::always_inline]] inline bool findTimeLine(const char* text, TimeLineShape& shape)
+{
+    if (!mayStartTimestamp(text[0])) {
+        return false;
+    }
+    const std::uint64_t digits = digitMaskFast(text);
+    return findTimestampAndTag(text, digits, shape) && findTimeAfterTag(text, digits, shape);
 }
 
 // The value of `count` (1 to 8) digits at `text`.
@@ -368,34 +396,144 @@ char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint6
     return out + kFieldWidth;
 }
 
+// The time of day of a line of the common shape, its first bytes kept.
+[[gnu::always_inline]] inline char* writeTimeOfDay(const char* text, const TimeLineShape& shape,
+                                                   ConversionState::TimeLineCache& cache, char* out)
+{
+    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
+    cache.pending = true;
+    return writeSecondsOfDay(text + timeOffset(shape), shape, cache.lastClock, cache.lastClockText, out);
+}
+
+// The row of a line whose I.F S T S is read and whose time field is not
+// the common shape's, if it is of the untimed shape: I.F and T stored into
+// `state`'s record, the time of day as it was. Out of line, so that the
+// common shape's path stays as small as it was.
+[[gnu::noinline]] std::size_t convertUntimedAfterTag(const char* text, const char* end, const TimeLineShape& shape,
+                                                     ConversionState& state, char* row);
+
 } // namespace
 
-std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row)
+// The parts of a ConversionState that the shapes' paths use.
+struct ConversionStateAccess {
+    static ConversionState::TimeLineCache& timeLine(ConversionState& state) { return state.timeLine_; }
+    static ColumnText& secondsText(ConversionState& state) { return state.secondsText_; }
+    // Filled from a kept line first, if there is one.
+    static SentenceFields& record(ConversionState& state) { return state.currentRecord(); }
+};
+
+namespace {
+
+// Both shapes begin I.F S T S, which is read once; each caller takes the
+// shapes it names. A line shorter than kTimeLineBytes is read from a copy
+// padded with NULs, which end its text where the line ends: every byte the
+// shapes check then lies inside the line or is such a NUL, which no shape
+// accepts (E and S are bytes of the line).
+[[gnu::always_inline]] inline std::size_t convertShapedLine(std::string_view line, ConversionState& state, char* row,
+                                                            bool takesTime, bool takesUntimed)
 {
+    char padded[kTimeLineBytes];
+    const char* text = line.data();
+    if (line.size() >= kTimeLineBytes) {
+        if (!mayStartTimestamp(text[0])) {
+            return 0;
+        }
+    } else {
+        if (line.empty() || !mayStartTimestamp(text[0])) {
+            return 0;
+        }
+        std::memset(padded, 0, sizeof padded);
+        std::memcpy(padded, line.data(), line.size());
+        text = padded;
+    }
+    const std::uint64_t digits = digitMaskFast(text);
     TimeLineShape shape{};
-    if (line.size() < kTimeLineBytes || !findTimeLine(line.data(), shape)) {
+    if (!findTimestampAndTag(text, digits, shape)) {
         return 0;
     }
-    const char* const text = line.data();
-    std::memcpy(state.pendingLine_, text, kTimeLineBytes);
-    state.pending_ = true;
-
+    if (!findTimeAfterTag(text, digits, shape)) {
+        return takesUntimed ? convertUntimedAfterTag(text, text + line.size(), shape, state, row) : 0;
+    }
+    if (!takesTime) {
+        return 0;
+    }
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
-    end = writeSecondsOfDay(text + timeOffset(shape), shape, state.lastClock_, state.lastClockText_, end);
+    end = writeTimeOfDay(text, shape, ConversionStateAccess::timeLine(state), end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - row);
 }
 
+std::size_t convertUntimedAfterTag(const char* text, const char* end, const TimeLineShape& shape,
+                                   ConversionState& state, char* row)
+{
+    TimeOfDayFields time;
+    const char* const rest = text + timeOffset(shape);
+    if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(end - rest)}, time)) {
+        return 0;
+    }
+    SentenceFields& fields = ConversionStateAccess::record(state);
+    fields.leadingValue = timestampValue(text, shape);
+    std::memcpy(fields.tag, text + tagOffset(shape), 8);
+    fields.tag[shape.tagLength] = '\0';
+    TypedNumber typedSecondsOfDay;
+    storeTimeOfDay(time, fields, typedSecondsOfDay);
+
+    char* out = writeTimestamp(text, shape, row);
+    *out++ = ' ';
+    out = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), out);
+    *out++ = '\n';
+    return static_cast<std::size_t>(out - row);
+}
+
+} // namespace
+
+std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    return convertShapedLine(line, state, row, true, false);
+}
+
 SentenceFields& ConversionState::currentRecord()
 {
-    if (pending_) {
+    if (timeLine_.pending) {
         TimeLineShape shape{};
         // The kept line passed this check when it was converted.
-        if (findTimeLine(pendingLine_, shape)) {
-            storeTimeLine(pendingLine_, shape, fields_);
+        if (findTimeLine(timeLine_.pendingLine, shape)) {
+            storeTimeLine(timeLine_.pendingLine, shape, fields_);
         }
-        pending_ = false;
+        timeLine_.pending = false;
     }
     return fields_;
+}
+
+// convertUntimedLineFast: a timestamp and a tag with no time after them.
+//
+// Input: any bytes. Accepts only a line whose text (up to its end or its
+// first NUL) starts
+//     I.F S T B X
+// I.F, S and T as in the common shape, except that T is any token of 1 to
+// 7 bytes, none of them a comma or a byte below '!'; B: any run of
+// separators (whitespace and commas); X: the end of the text, or a byte
+// that is neither a digit nor a sign. Logs of instruments (HDT, XTE, GSA,
+// VHW sentences) and comment lines are mostly such lines.
+// Guarantee: when it returns non-zero, the record is what
+// parseLogLineReference stores and `row` what convertLineReference
+// writes. "%lf" and "%s" read I.F and T as on the common shape; "%2d" then
+// skips B and finds no digit at X (a matching failure) or no text at all,
+// so that sscanf stores I.F and T only, and the time of day is the
+// record's as it was. The leading value is written as the common shape
+// writes it, under the same proof; the time of day by writeValue, mostly
+// as the text its column wrote last.
+// A line shorter than kTimeLineBytes is read from a copy padded with NULs,
+// which end its text where the line ends; every byte the shape checks then
+// lies inside the line or is such a NUL.
+// When it returns 0, `state` is untouched and `row` holds nothing.
+std::size_t convertUntimedLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    return convertShapedLine(line, state, row, false, true);
+}
+
+std::size_t convertTimeOrUntimedLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    return convertShapedLine(line, state, row, true, true);
 }
