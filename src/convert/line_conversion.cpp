@@ -28,7 +28,7 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
 {
     // 1. The common shape, from its bytes straight to the row; 2. a
     // timestamp and a tag, and no number where the time would be.
-    if (const std::size_t length = convertTimeOrUntimedLineFast(line, state, row); length != 0) {
+    if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
         return length;
     }
 

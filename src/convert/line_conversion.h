@@ -69,8 +69,9 @@ private:
 // Every line, by the fastest path that takes it:
 // 1. the common shape from its bytes straight to the row
 //    (convertTimeLineFast);
-// 2. a timestamp and a tag with no number after them, whose row is the
-//    timestamp and the time of day as it was (convertUntimedLineFast);
+// 2. any other line that begins with the common shape's timestamp and a
+//    short tag: the rest of the pattern read from the tag on
+//    (convertStampedLineFast);
 // 3. otherwise a line that stores nothing (storesNothing) leaves the
 //    record as it is; any other goes to the fast parser
 //    (parseLogLineFast), and to sscanf where it declines
@@ -87,18 +88,18 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 
 // Step 2 alone. Returns 0 (declined), leaving `state` untouched, for any
 // line not of that shape.
-std::size_t convertUntimedLineFast(std::string_view line, ConversionState& state, char* row);
+std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row);
 
 // Steps 1 and 2, the part both shapes share read once: what convertLine
 // calls. The same row as one of the two, or 0 where both decline.
-std::size_t convertTimeOrUntimedLineFast(std::string_view line, ConversionState& state, char* row);
+std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row);
 
-// One value of the row: the text its column last wrote (`kept`) if the
-// value has the same bits, else from its digits as typed where `typed` is
-// valid, else from its binary value; kept for the next line if it fits.
+// One value of the row from its digits as typed where `typed` is valid,
+// else from its binary value; kept in `kept` for the next line if it fits.
 char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out);
 
-// Inline, as most values of real logs are such repeats.
+// The same, or the text its column last wrote (`kept`) if the value has
+// the same bits. Inline, as most values of real logs are such repeats.
 [[gnu::always_inline]] inline char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
 {
     if (std::bit_cast<std::uint64_t>(value) == kept.bits && kept.length != 0) {

@@ -1,5 +1,6 @@
 // convertTimeLineFast: the common line shape from its bytes to its row;
-// convertUntimedLineFast (at the end): a timestamp and a tag with no time.
+// convertStampedLineFast (its contract at the end): the other lines that
+// begin alike.
 //
 // Input: any bytes. Accepts only a line of at
 // least kTimeLineBytes bytes that starts
@@ -68,13 +69,6 @@ constexpr bool inCharacterSet(std::uint64_t set, char c)
 
 constexpr bool isFieldSeparator(char c) { return inCharacterSet(kCharacterSet<',', ' '>, c); }
 
-// What every conversion of the pattern skips first: the C library's
-// whitespace and the comma that becomes a space.
-constexpr bool isScanSeparator(char c)
-{
-    return inCharacterSet(kCharacterSet<' ', '\t', '\n', '\v', '\f', '\r', ','>, c);
-}
-
 // Characters that cannot continue a number and stop "%6lf" as they stop
 // the C library.
 constexpr bool endsSeconds(char c) { return inCharacterSet(kCharacterSet<',', ' ', '*', '\r', '\n'>, c); }
@@ -131,8 +125,9 @@ int tagOffset(const TimeLineShape& shape) { return shape.integerDigits + shape.f
 int timeOffset(const TimeLineShape& shape) { return tagOffset(shape) + shape.tagLength + 1; }
 
 // Reads T S at `text`, T being 1 to 7 bytes none of which is a comma or
-// below '!': its length, 0 if it is not there.
-int readToken(const char* text)
+// below '!': its length, 0 if it is not there. The common shape's T also
+// begins with '$'.
+int readTag(const char* text)
 {
     const int length = firstSeparatorCandidate(loadEightChars(text));
     return (length < 8 && isFieldSeparator(text[length])) ? length : 0;
@@ -166,49 +161,39 @@ bool findCountsTime(const char* text, std::uint64_t digits, int time, TimeLineSh
            endsSeconds(text[time + 4 + shape.countSecondsDigits]);
 }
 
-// A line can start I.F only with a digit other than 0: tested before
-// anything else, so that the many lines that start otherwise are let go at
-// once.
-constexpr bool mayStartTimestamp(char first) { return static_cast<unsigned char>(first - '1') < 9; }
+// What the first kTimeLineBytes bytes of a line are.
+enum class LineStart {
+    other,     // not I.F S T S
+    timeLine,  // the common shape
+    timestamp, // I.F S T S, then not the common shape
+};
 
-// Checks I.F S T S on the first kTimeLineBytes bytes of `text`, whose
-// digit mask is `digits`; T is any token readToken takes.
-[[gnu::always_inline]] inline bool findTimestampAndTag(const char* text, std::uint64_t digits, TimeLineShape& shape)
+// Checks the shape on the first kTimeLineBytes bytes of `text`.
+[[gnu::always_inline]] inline LineStart findTimeLine(const char* text, TimeLineShape& shape)
 {
-    const int integerDigits = digitRunAt(digits, 0); // at least 1: mayStartTimestamp
-    if (integerDigits > 10 || text[integerDigits] != '.' || (integerDigits == 10 && !tenDigitsBelowTypedLimit(text))) {
-        return false;
+    const std::uint64_t digits = digitMaskFast(text);
+    const int integerDigits = digitRunAt(digits, 0);
+    if (integerDigits == 0 || integerDigits > 10 || text[0] == '0' || text[integerDigits] != '.' ||
+        (integerDigits == 10 && !tenDigitsBelowTypedLimit(text))) {
+        return LineStart::other;
     }
     const int fractionDigits = digitRunAt(digits, integerDigits + 1);
     if (fractionDigits == 0 || fractionDigits > 6 || !isFieldSeparator(text[integerDigits + 1 + fractionDigits])) {
-        return false;
+        return LineStart::other;
     }
     shape.integerDigits = integerDigits;
     shape.fractionDigits = fractionDigits;
-    shape.tagLength = readToken(text + tagOffset(shape));
-    return shape.tagLength != 0;
-}
-
-// The time field at byte `time` of a line whose I.F S T S is read: true
-// for hhmmss.s E, hhmmss E or h S m S ss E behind a '$' tag.
-[[gnu::always_inline]] inline bool findTimeAfterTag(const char* text, std::uint64_t digits, TimeLineShape& shape)
-{
+    shape.tagLength = readTag(text + tagOffset(shape));
+    if (shape.tagLength == 0) {
+        return LineStart::other;
+    }
     if (text[tagOffset(shape)] != '$') {
-        return false;
+        return LineStart::timestamp;
     }
     const int time = timeOffset(shape);
     shape.counts = false;
-    return findClockTime(text, digits, time, shape) || findCountsTime(text, digits, time, shape);
-}
-
-// Checks the shape on the first kTimeLineBytes bytes of `text`.
-[[gnu::always_inline]] inline bool findTimeLine(const char* text, TimeLineShape& shape)
-{
-    if (!mayStartTimestamp(text[0])) {
-        return false;
-    }
-    const std::uint64_t digits = digitMaskFast(text);
-    return findTimestampAndTag(text, digits, shape) && findTimeAfterTag(text, digits, shape);
+    return (findClockTime(text, digits, time, shape) || findCountsTime(text, digits, time, shape)) ? LineStart::timeLine
+                                                                                                  : LineStart::timestamp;
 }
 
 // The value of `count` (1 to 8) digits at `text`.
@@ -396,27 +381,23 @@ char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint6
     return out + kFieldWidth;
 }
 
-// The time of day of a line of the common shape, its first bytes kept.
-[[gnu::always_inline]] inline char* writeTimeOfDay(const char* text, const TimeLineShape& shape,
-                                                   ConversionState::TimeLineCache& cache, char* out)
-{
-    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
-    cache.pending = true;
-    return writeSecondsOfDay(text + timeOffset(shape), shape, cache.lastClock, cache.lastClockText, out);
-}
+// A line that begins I.F S T S (read into `shape`) and goes on otherwise
+// than the common shape, from `text`, readable for kTimeLineBytes bytes:
+// see convertStampedLineFast. Out of line: the common shape's path stays
+// as it was.
+[[gnu::noinline]] std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape,
+                                                 ConversionState& state, char* row);
 
-// The row of a line whose I.F S T S is read and whose time field is not
-// the common shape's, if it is of the untimed shape: I.F and T stored into
-// `state`'s record, the time of day as it was. Out of line, so that the
-// common shape's path stays as small as it was.
-[[gnu::noinline]] std::size_t convertUntimedAfterTag(const char* text, const char* end, const TimeLineShape& shape,
-                                                     ConversionState& state, char* row);
+// The same for a line shorter than kTimeLineBytes, read from a copy
+// padded with NULs.
+[[gnu::noinline]] std::size_t convertShortStampedLine(std::string_view line, ConversionState& state, char* row);
 
 } // namespace
 
-// The parts of a ConversionState that the shapes' paths use.
+// The parts of a ConversionState that the fast paths use.
 struct ConversionStateAccess {
     static ConversionState::TimeLineCache& timeLine(ConversionState& state) { return state.timeLine_; }
+    static ColumnText& leadingText(ConversionState& state) { return state.leadingText_; }
     static ColumnText& secondsText(ConversionState& state) { return state.secondsText_; }
     // Filled from a kept line first, if there is one.
     static SentenceFields& record(ConversionState& state) { return state.currentRecord(); }
@@ -424,73 +405,125 @@ struct ConversionStateAccess {
 
 namespace {
 
-// Both shapes begin I.F S T S, which is read once; each caller takes the
-// shapes it names. A line shorter than kTimeLineBytes is read from a copy
-// padded with NULs, which end its text where the line ends: every byte the
-// shapes check then lies inside the line or is such a NUL, which no shape
-// accepts (E and S are bytes of the line).
-[[gnu::always_inline]] inline std::size_t convertShapedLine(std::string_view line, ConversionState& state, char* row,
-                                                            bool takesTime, bool takesUntimed)
+// The row of a line of the common shape; its first bytes kept.
+[[gnu::always_inline]] inline std::size_t writeTimeLine(const char* text, const TimeLineShape& shape,
+                                                        ConversionState& state, char* row)
 {
-    char padded[kTimeLineBytes];
-    const char* text = line.data();
-    if (line.size() >= kTimeLineBytes) {
-        if (!mayStartTimestamp(text[0])) {
-            return 0;
-        }
-    } else {
-        if (line.empty() || !mayStartTimestamp(text[0])) {
-            return 0;
-        }
-        std::memset(padded, 0, sizeof padded);
-        std::memcpy(padded, line.data(), line.size());
-        text = padded;
-    }
-    const std::uint64_t digits = digitMaskFast(text);
-    TimeLineShape shape{};
-    if (!findTimestampAndTag(text, digits, shape)) {
-        return 0;
-    }
-    if (!findTimeAfterTag(text, digits, shape)) {
-        return takesUntimed ? convertUntimedAfterTag(text, text + line.size(), shape, state, row) : 0;
-    }
-    if (!takesTime) {
-        return 0;
-    }
+    ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
+    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
+    cache.pending = true;
+
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
-    end = writeTimeOfDay(text, shape, ConversionStateAccess::timeLine(state), end);
+    end = writeSecondsOfDay(text + timeOffset(shape), shape, cache.lastClock, cache.lastClockText, end);
     *end++ = '\n';
     return static_cast<std::size_t>(end - row);
 }
 
-std::size_t convertUntimedAfterTag(const char* text, const char* end, const TimeLineShape& shape,
-                                   ConversionState& state, char* row)
+std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape, ConversionState& state,
+                               char* row)
 {
     TimeOfDayFields time;
     const char* const rest = text + timeOffset(shape);
-    if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(end - rest)}, time)) {
+    if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
         return 0;
     }
+    // I.F as typed, for the table writer, and as the double strtod reads.
+    TypedNumber timestamp;
+    timestamp.valid = true;
+    timestamp.digits = timestampDigits(text, shape);
+    timestamp.fractionDigits = shape.fractionDigits;
+    timestamp.integerDigits = shape.integerDigits;
+    timestamp.text = text;
     SentenceFields& fields = ConversionStateAccess::record(state);
-    fields.leadingValue = timestampValue(text, shape);
+    fields.leadingValue = static_cast<double>(timestamp.digits) / kExactPowersOfTen[shape.fractionDigits];
     std::memcpy(fields.tag, text + tagOffset(shape), 8);
     fields.tag[shape.tagLength] = '\0';
     TypedNumber typedSecondsOfDay;
     storeTimeOfDay(time, fields, typedSecondsOfDay);
 
-    char* out = writeTimestamp(text, shape, row);
-    *out++ = ' ';
-    out = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), out);
-    *out++ = '\n';
-    return static_cast<std::size_t>(out - row);
+    // Not writeTimestamp: its one call stays on the common shape's path.
+    char* end = writeValue(timestamp, fields.leadingValue, ConversionStateAccess::leadingText(state), row);
+    *end++ = ' ';
+    end = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - row);
+}
+
+std::size_t convertShortStampedLine(std::string_view line, ConversionState& state, char* row)
+{
+    if (line.empty() || static_cast<unsigned char>(line.front() - '1') >= 9) {
+        return 0;
+    }
+    char padded[kTimeLineBytes] = {};
+    std::memcpy(padded, line.data(), line.size());
+    TimeLineShape shape{};
+    if (findTimeLine(padded, shape) != LineStart::timestamp) {
+        return 0;
+    }
+    return convertStampedLine(padded, line.size(), shape, state, row);
 }
 
 } // namespace
 
 std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row)
 {
-    return convertShapedLine(line, state, row, true, false);
+    TimeLineShape shape{};
+    if (line.size() < kTimeLineBytes || findTimeLine(line.data(), shape) != LineStart::timeLine) {
+        return 0;
+    }
+    return writeTimeLine(line.data(), shape, state, row);
+}
+
+// convertStampedLineFast: the other lines that begin as the common shape.
+//
+// Input: any bytes. Accepts only a line whose text (up to its end or its
+// first NUL) starts
+//     I.F S T S R
+// I.F and S as in the common shape; T: 1 to 7 characters, none of them a
+// comma or a byte below '!' (the common shape's T is one of these); R: the
+// rest of the line, which is not of the common shape (else that path
+// takes the line) and which scanTimeOfDayFast takes. Logs of instruments
+// (HDT, VTG, MWV, XTE sentences) and receivers' GSA, GLL and AIVDM lines
+// are mostly such lines.
+// Guarantee: when it returns non-zero, `row` is what convertLineReference
+// writes and the record what parseLogLineReference stores:
+// - "%lf" reads I.F and "%s" reads T, as on the common shape: I.F ends at
+//   S, T is a whole token that fits the record's tag;
+// - the rest of the pattern, " %2d%2d%6lf", runs on R as parseLogLineFast
+//   runs it after a tag (scanTimeOfDayFast, storeTimeOfDay), under that
+//   parser's guarantee, with the same typed time of day;
+// - I.F is the double of its digits over 10^decimals, both exact (Clinger's
+//   fast path), and is written from its typed digits by
+//   formatFixed3TypedFast under that formatter's proof (below 2^33, at most
+//   six decimals), or from its binary value where the formatter declines.
+// A line shorter than kTimeLineBytes is read from a copy padded with NULs,
+// which end its text where the line ends: every byte the shape checks lies
+// inside the line or is such a NUL, which no part of I.F S T S accepts.
+// When it returns 0, `state` is untouched and `row` holds nothing.
+std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    if (line.size() < kTimeLineBytes) {
+        return convertShortStampedLine(line, state, row);
+    }
+    TimeLineShape shape{};
+    if (findTimeLine(line.data(), shape) != LineStart::timestamp) {
+        return 0;
+    }
+    return convertStampedLine(line.data(), line.size(), shape, state, row);
+}
+
+std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    if (line.size() < kTimeLineBytes) {
+        return convertShortStampedLine(line, state, row);
+    }
+    TimeLineShape shape{};
+    const LineStart start = findTimeLine(line.data(), shape);
+    if (start != LineStart::timeLine) {
+        return start == LineStart::timestamp ? convertStampedLine(line.data(), line.size(), shape, state, row) : 0;
+    }
+    return writeTimeLine(line.data(), shape, state, row);
 }
 
 SentenceFields& ConversionState::currentRecord()
@@ -498,42 +531,10 @@ SentenceFields& ConversionState::currentRecord()
     if (timeLine_.pending) {
         TimeLineShape shape{};
         // The kept line passed this check when it was converted.
-        if (findTimeLine(timeLine_.pendingLine, shape)) {
+        if (findTimeLine(timeLine_.pendingLine, shape) == LineStart::timeLine) {
             storeTimeLine(timeLine_.pendingLine, shape, fields_);
         }
         timeLine_.pending = false;
     }
     return fields_;
-}
-
-// convertUntimedLineFast: a timestamp and a tag with no time after them.
-//
-// Input: any bytes. Accepts only a line whose text (up to its end or its
-// first NUL) starts
-//     I.F S T B X
-// I.F, S and T as in the common shape, except that T is any token of 1 to
-// 7 bytes, none of them a comma or a byte below '!'; B: any run of
-// separators (whitespace and commas); X: the end of the text, or a byte
-// that is neither a digit nor a sign. Logs of instruments (HDT, XTE, GSA,
-// VHW sentences) and comment lines are mostly such lines.
-// Guarantee: when it returns non-zero, the record is what
-// parseLogLineReference stores and `row` what convertLineReference
-// writes. "%lf" and "%s" read I.F and T as on the common shape; "%2d" then
-// skips B and finds no digit at X (a matching failure) or no text at all,
-// so that sscanf stores I.F and T only, and the time of day is the
-// record's as it was. The leading value is written as the common shape
-// writes it, under the same proof; the time of day by writeValue, mostly
-// as the text its column wrote last.
-// A line shorter than kTimeLineBytes is read from a copy padded with NULs,
-// which end its text where the line ends; every byte the shape checks then
-// lies inside the line or is such a NUL.
-// When it returns 0, `state` is untouched and `row` holds nothing.
-std::size_t convertUntimedLineFast(std::string_view line, ConversionState& state, char* row)
-{
-    return convertShapedLine(line, state, row, false, true);
-}
-
-std::size_t convertTimeOrUntimedLineFast(std::string_view line, ConversionState& state, char* row)
-{
-    return convertShapedLine(line, state, row, true, true);
 }
