@@ -37,7 +37,7 @@ constexpr int kMaxWindowShift = 63;
 // Decimal digits of n; 0 for 0.
 int countDigits(std::uint64_t n)
 {
-    // log10 from the bit length (1233 / 4096 is just above log10 2), then
+    // log10 from the bit length (1233 / 4096 is just below log10 2), then
     // one correction: the integer log10 of Bit Twiddling Hacks.
     const int guess = static_cast<int>(std::bit_width(n | 1) * 1233 >> 12);
     return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
