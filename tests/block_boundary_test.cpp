@@ -283,9 +283,10 @@ TEST(BlockBoundaries, PipeInPiecesOfAnySizeGivesTheReferenceTable)
             if (kind < 12) {
                 log += probeLines()[pick(probeLines().size())];
             } else if (kind < 18) {
+                static constexpr char kJunk[] = "0123456789.,$ \t\r\n\xff-+eEnNaAiI()xXpP";
                 std::string junk(pick(300), ' ');
                 for (char& c : junk) {
-                    c = "0123456789.,$ \t\r\n\xff-+eEnNaAiI()xXpP"[pick(36)];
+                    c = kJunk[pick(sizeof kJunk)]; // the terminator too: NUL bytes
                 }
                 log += junk;
             } else {
