@@ -256,10 +256,16 @@ TEST(BlockBoundaries, LongLinesWithTheLongestSummariesGiveTheReferenceTable)
         longLines.push_back("12 $GPZDA 12 34 " + std::string(digits, '5') + ".5");
         longLines.push_back("12 $GPZDA 12 34 nan(" + std::string(digits, '5') + ")");
     }
+    // Summaries of the common shape, of 41 bytes and more, which the fast
+    // path takes and keeps for the lines after them.
+    longLines.push_back("1797343331.198977,$GPZDA,140211.00,15,12,2026" + blanks);
+    longLines.push_back("1797343331.198977,$GPZDA,140211.00,15,1" + mixedBlanks + "2");
+    longLines.push_back("1797343331.198977,$GPZDA,14,2,11" + blanks + "1234567890");
     const std::string timeLine = "1797343331.198977,$GPZDA,140211.00,15,12,2026,00,00*60\n";
     for (const std::string& longLine : longLines) {
         for (const std::string& log : {timeLine + longLine + "\n" + timeLine, timeLine + longLine,
-                                       longLine + "\n" + "5 $X\n" + longLine + "\r\n" + timeLine}) {
+                                       longLine + "\n" + "5 $X\n" + longLine + "\r\n" + timeLine,
+                                       longLine + "\n99.5,$GPZDA\n\n-1\n"}) {
             const std::string what = "long line " + std::to_string(&longLine - longLines.data());
             expectSameTable(convertFromMemory(log), referenceTable(log), what);
             if (::testing::Test::HasFailure()) {
