@@ -7,8 +7,7 @@
 #include "convert/conversion_pass.h"
 #include "io/block_source.h"
 #include "io/line_reader.h"
-#include "parse/log_line_parser.h"
-#include "sentence_fields_testing.h"
+#include "reference_table.h"
 
 #include <gtest/gtest.h>
 
@@ -26,34 +25,11 @@ namespace {
 
 constexpr std::size_t kBlock = BlockSource::kBlockSize;
 
-// The table the plain path gives: each whole line, up to and including its
-// line feed, through sscanf and the reference formatter.
-std::string referenceTable(std::string_view log)
-{
-    std::string table;
-    SentenceFields fields;
-    while (!log.empty()) {
-        const std::size_t lineFeed = log.find('\n');
-        const std::size_t length = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
-        parseLogLineReference(log.substr(0, length), fields);
-        log.remove_prefix(length);
-        table += referenceTableLine(fields);
-    }
-    return table;
-}
-
+// The table written to `fd`, or a text that no table is.
 std::string readAll(int fd)
 {
     std::string text;
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        return "(lseek failed)";
-    }
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
+    return readBack(fd, text) ? text : "(not read back)";
 }
 
 struct Converted {
