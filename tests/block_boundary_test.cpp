@@ -237,6 +237,9 @@ TEST(BlockBoundaries, LongLinesWithTheLongestSummariesGiveTheReferenceTable)
     longLines.push_back("1797343331.198977,$GPZDA,140211.00,15,12,2026" + blanks);
     longLines.push_back("1797343331.198977,$GPZDA,140211.00,15,1" + mixedBlanks + "2");
     longLines.push_back("1797343331.198977,$GPZDA,14,2,11" + blanks + "1234567890");
+    // NUL bytes from the start: an empty summary, which stores nothing.
+    longLines.push_back(std::string(kBlock + 9, '\0') + "1 $X 010203");
+    longLines.push_back(mixedBlanks + std::string(1, '\0') + "1 $X 010203");
     const std::string timeLine = "1797343331.198977,$GPZDA,140211.00,15,12,2026,00,00*60\n";
     for (const std::string& longLine : longLines) {
         for (const std::string& log : {timeLine + longLine + "\n" + timeLine, timeLine + longLine,
