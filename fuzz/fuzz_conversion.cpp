@@ -3,6 +3,7 @@
 // sscanf and the reference formatter.
 #include "convert/conversion_pass.h"
 #include "io/block_source.h"
+#include "io/output_sink.h"
 #include "parse/log_line_parser.h"
 #include "sentence_fields_testing.h"
 
@@ -16,15 +17,19 @@
 
 namespace {
 
-// One table file in memory for every input, emptied before each: no file
-// system and no file to create per input.
-int emptyTableFile()
+// One table file in memory and one sink writing to it, kept from input to
+// input and emptied before each: no file system, no file to create and no
+// buffer to allocate per input.
+OutputSink& emptyTable()
 {
     static const int table = ::memfd_create("table", 0);
-    if (table < 0 || ::ftruncate(table, 0) != 0 || ::lseek(table, 0, SEEK_SET) != 0) {
+    static OutputSink sink(table);
+    if (table < 0 || sink.failed || ::ftruncate(table, 0) != 0 || ::lseek(table, 0, SEEK_SET) != 0) {
         std::abort();
     }
-    return table;
+    sink.used = 0;
+    sink.written = 0;
+    return sink;
 }
 
 // The table as the pass wrote it, in a buffer kept between inputs.
@@ -91,13 +96,13 @@ bool matchesReference(std::string_view log, std::string_view table)
 
 } // namespace
 
-// The log comes from memory: no second thread, no file.
+// The log comes from memory: no second thread, no file to read.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
-    const int table = emptyTableFile();
+    OutputSink& table = emptyTable();
     MemorySource log(content);
-    if (convertLog(log, table, -1) != ConversionEnd::EndOfLog || !matchesReference(content, tableText(table))) {
+    if (convertLog(log, table) != ConversionEnd::EndOfLog || !matchesReference(content, tableText(table.fd))) {
         std::abort();
     }
     return 0;

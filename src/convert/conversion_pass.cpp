@@ -129,10 +129,9 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
     }
 }
 
-ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd)
+ConversionEnd convertLog(BlockSource& source, OutputSink& table)
 {
     try {
-        OutputSink table(tableFd, echoFd);
         LineReader log(source);
         return convertLines(log, table);
     } catch (const std::bad_alloc&) {
