@@ -4,8 +4,7 @@
 #include "convert/conversion_pass.h"
 #include "io/block_source.h"
 #include "io/output_sink.h"
-#include "parse/log_line_parser.h"
-#include "sentence_fields_testing.h"
+#include "reference_table.h"
 
 #include <array>
 #include <bit>
@@ -36,12 +35,7 @@ OutputSink& emptyTable()
 const std::string& tableText(int table)
 {
     static std::string text;
-    const off_t size = ::lseek(table, 0, SEEK_END);
-    if (size < 0) {
-        std::abort();
-    }
-    text.resize(static_cast<std::size_t>(size));
-    if (::pread(table, text.data(), text.size(), 0) != size) {
+    if (!readBack(table, text)) {
         std::abort();
     }
     return text;
@@ -72,7 +66,6 @@ std::string_view referenceField(double value)
 // reference formatter make of each line of `log`.
 bool matchesReference(std::string_view log, std::string_view table)
 {
-    SentenceFields fields;
     const auto takeText = [&table](std::string_view text) {
         if (table.substr(0, text.size()) != text) {
             return false;
@@ -80,18 +73,13 @@ bool matchesReference(std::string_view log, std::string_view table)
         table.remove_prefix(text.size());
         return true;
     };
-    while (!log.empty()) {
-        const std::size_t lineFeed = log.find('\n');
-        const std::size_t length = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
-        parseLogLineReference(log.substr(0, length), fields);
-        log.remove_prefix(length);
-        // The row as formatTableLineReference writes it.
-        if (!takeText(referenceField(fields.leadingValue)) || !takeText(" ") ||
-            !takeText(referenceField(fields.secondsOfDay)) || !takeText("\n")) {
-            return false;
-        }
-    }
-    return table.empty();
+    // The row as formatTableLineReference writes it.
+    return forEachReferenceRecord(log,
+                                  [&takeText](const SentenceFields& fields) {
+                                      return takeText(referenceField(fields.leadingValue)) && takeText(" ") &&
+                                             takeText(referenceField(fields.secondsOfDay)) && takeText("\n");
+                                  }) &&
+           table.empty();
 }
 
 } // namespace

@@ -407,6 +407,31 @@ inline void startRunHoldingItsTable(const std::string& folder, ToolProcess& firs
     ASSERT_EQ(readOutput(first, 26), "       1.000        1.000\n");
 }
 
+// A run under an address-space limit, which may be too little for the
+// program to be loaded at all (`loaded` false).
+struct LimitedRun {
+    bool loaded = false;
+    int status = 0; // as waitpid gives it
+    std::string out;
+    std::string err;
+};
+
+inline LimitedRun runUnderAddressSpaceLimit(const std::string& folder, const std::vector<std::string>& args,
+                                            rlim_t limit)
+{
+    ToolProcess tool = startTool(folder, args, {.addressSpaceLimit = limit});
+    LimitedRun run;
+    run.out = readOutput(tool);
+    ::close(tool.out);
+    ::waitpid(tool.pid, &run.status, 0);
+    run_tool_detail::drainStderr(tool);
+    ::close(tool.err);
+    run.err = tool.errText;
+    run.loaded = run.err.find("error while loading shared libraries") == std::string::npos &&
+                 run.err.find("initial thread") == std::string::npos;
+    return run;
+}
+
 // A pseudo-terminal that passes bytes as they are: no echo of input, no
 // carriage returns added to output, lines handed out one by one, and ^D at
 // the start of a line ends the input. The tool opens `name`; the test

@@ -129,6 +129,16 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
     }
 }
 
+ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd)
+{
+    try {
+        OutputSink table(tableFd, echoFd);
+        return convertLog(source, table);
+    } catch (const std::bad_alloc&) {
+        return ConversionEnd::ReadFailed;
+    }
+}
+
 ConversionEnd convertLog(BlockSource& source, OutputSink& table)
 {
     try {

@@ -22,7 +22,10 @@ enum class ConversionEnd { EndOfLog, ReadFailed, WriteFailed, Stopped };
 ConversionEnd convertLog(int logFd, int tableFd, int echoFd);
 
 // The same from a source of blocks chosen by the caller (a test's bytes in
-// memory) into the caller's sink, which can then serve one log after
+// memory).
+ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd);
+
+// The same into the caller's sink, which can then serve one log after
 // another without a new buffer each time (a fuzz target's inputs).
 ConversionEnd convertLog(BlockSource& source, OutputSink& table);
 
