@@ -12,11 +12,10 @@
 
 namespace {
 
-// Fails on main: sscanf that cannot have the memory for a long number's
-// digits returns EOF (errno ENOMEM), which the line parser takes for a line
-// that matches nothing, so the row repeats the line before and the run ends
-// as complete. Disabled until the parser reports it as a lack of memory.
-TEST(MemoryLimit, DISABLED_LineTheCLibraryReadsNeverSilentlyLosesItsValues)
+// sscanf that cannot have the memory for a long number's digits returns
+// EOF (errno ENOMEM); taken for a line that matches nothing, the row would
+// repeat the line before and the run would end as complete.
+TEST(MemoryLimit, LineTheCLibraryReadsNeverSilentlyLosesItsValues)
 {
 #if defined(NMEACLOCK_TEST_ASAN) || defined(NMEACLOCK_TOOL_EMULATED)
     GTEST_SKIP() << "the sanitizer's or emulator's own memory dwarfs the tool's";
