@@ -10,19 +10,33 @@
 #include <string_view>
 #include <unistd.h>
 
-// Each line, up to and including its line feed, through sscanf and the
-// reference formatter, the record carried from line to line.
-inline std::string referenceTable(std::string_view log)
+// Each line of `log`, up to and including its line feed, through sscanf
+// (the reference parser), the record carried from line to line: `visit`
+// gets the record after each line, and stops the walk by returning false.
+template <typename Visit>
+bool forEachReferenceRecord(std::string_view log, Visit&& visit)
 {
-    std::string table;
     SentenceFields fields;
     while (!log.empty()) {
         const std::size_t lineFeed = log.find('\n');
         const std::size_t length = lineFeed == std::string_view::npos ? log.size() : lineFeed + 1;
         parseLogLineReference(log.substr(0, length), fields);
         log.remove_prefix(length);
-        table += referenceTableLine(fields);
+        if (!visit(static_cast<const SentenceFields&>(fields))) {
+            return false;
+        }
     }
+    return true;
+}
+
+// Each line through sscanf and the reference formatter.
+inline std::string referenceTable(std::string_view log)
+{
+    std::string table;
+    forEachReferenceRecord(log, [&table](const SentenceFields& fields) {
+        table += referenceTableLine(fields);
+        return true;
+    });
     return table;
 }
 
