@@ -30,6 +30,9 @@ public:
 
     std::string next()
     {
+        if (oneIn(6)) {
+            return otherLine();
+        }
         std::string line = timestamp() + separator() + tag() + separator() + timeFields();
         if (oneIn(8)) {
             line.resize(pick(line.size() + 1));
@@ -44,6 +47,25 @@ public:
     }
 
 private:
+    // Lines of the other paths between them, so that each kind of line
+    // follows each other kind: the common shape (its record kept for
+    // later), lines that store nothing, lines the general parser reads.
+    std::string otherLine()
+    {
+        switch (pick(4)) {
+        case 0:
+            return std::string(1, static_cast<char>('1' + pick(9))) + digits(pick(10)) + "." + digits(1 + pick(6)) +
+                   (oneIn(2) ? "," : " ") + "$GP" + (oneIn(2) ? "ZDA" : "RMC") + (oneIn(2) ? "," : " ") + digits(6) +
+                   (oneIn(2) ? "." + digits(1 + pick(3)) : "") + ",A,1\r\n";
+        case 1:
+            return oneIn(2) ? "$GPGSV,3,1,11,03,03,111,00*68\r\n" : "\n";
+        case 2:
+            return "0." + digits(pick(8)) + " X " + digits(pick(8)) + "\n";
+        default:
+            return digits(1 + pick(3)) + "." + digits(pick(4)) + (oneIn(2) ? "" : " T") + "\n";
+        }
+    }
+
     char oneOf3(char a, char b, char c)
     {
         const std::size_t which = pick(3);
@@ -212,7 +234,6 @@ TEST(StampedLineAttack, HostileLinesAgreeWithReference)
             << "line " << i << ": \"" << printable(line) << "\"";
     }
     EXPECT_GT(stamped, count / 5);
-    std::printf("%zu of %zu lines by the stamped path\n", stamped, count);
 }
 
 // Every prefix of lines shorter than 41 bytes, after each of a few lines
