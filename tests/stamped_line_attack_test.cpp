@@ -243,7 +243,10 @@ TEST(StampedLineAttack, ShortLinesCutAtEveryByte)
     const char* const lines[] = {"1628762156.938011,$IIHDT,1234.5e3", "1.5 HDT 123456.1234567",
                                  "12.25,T,12-34,5",                      "9.9995 ABCDEFG 1234.0005",
                                  "8589934591.5,$GPGGA12,1",              "1.5 $T 12\r",
-                                 "3.0005,A, 1 2 3",                      "1.5,\xFF\xFF,\xFF"};
+                                 "3.0005,A, 1 2 3",                      "1.5,\xFF\xFF,\xFF",
+                                 // longer than 41 bytes: cut on either side of it
+                                 "1628762156.938011,$IIHDT,1234.5e3,12345678901234567890",
+                                 "8589934591.999999 ABCDEFG   12 34 56.125   ,T*00"};
     const char* const before[] = {"1797343331.2419 $GNRMC,140211.10,A,4807.0381,N,01131.0004,E,0.02,84.4,151226,,,A*57\n",
                                   "12.5 $HEHDT,123.4,T\n", "\n", "5.5 $A -1-1-1.5\n"};
     for (const char* first : before) {
@@ -279,6 +282,18 @@ TEST(StampedLineAttack, WholeToolAgreesWithPlainTable)
         log.append((1U << 20) + 17, ' ');
         log += "9\n";
         log += "1.5,X,\n";
+    }
+    // Blanks of more than the read buffer inside the time fields.
+    for (const char* pieces : {"12.5,HDT,|123456.5", "12.5 T 12|34|5.25", "2.5,$HDT12,1|2|,3"}) {
+        const std::string text = pieces;
+        std::size_t from = 0;
+        for (std::size_t bar = text.find('|'); bar != std::string::npos; bar = text.find('|', from)) {
+            log += text.substr(from, bar - from);
+            log.append((1U << 20) + 3, bar % 2 == 0 ? ' ' : ',');
+            from = bar + 1;
+        }
+        log += text.substr(from) + "\n";
+        log += "7.5 Y\n";
     }
     TempDir dir;
     const std::string path = dir.file("hostile.log");
