@@ -87,6 +87,8 @@ private:
         }
         case 1:
             return std::string(1, static_cast<char>('1' + pick(9))) + digits(pick(10)) + "." + digits(1 + pick(6)) + "5";
+        case 2: // ten digits around 2^33
+            return std::string(oneIn(2) ? "8589934" : "858993") + digits(oneIn(2) ? 3 : 4) + "." + digits(1 + pick(6));
         default:
             return std::string(1, static_cast<char>('1' + pick(9))) + digits(pick(10)) + "." +
                    (roundingDecimals(3) + digits(1)).substr(0, 1 + pick(6));
