@@ -4,19 +4,23 @@
 #include "io/line_feed_search.h"
 #include "io/stop_signals.h"
 
-#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
 
-// Keeps the unread bytes and puts the next block behind them; false at the
-// end of the log, on a failed read or on a stop signal.
+// Keeps the unread bytes, which hold no line feed, and puts the next block
+// behind them; false at the end of the log, on a failed read or on a stop
+// signal.
 bool refill(LineReader& r)
 {
-    const Block block = r.source.next(std::string_view(r.data + r.begin, r.end - r.begin));
+    const std::size_t carried = r.end - r.begin;
+    const Block block = r.source.next(std::string_view(r.data + r.begin, carried));
     r.data = block.data;
     r.begin = 0;
     r.end = block.size;
+    r.marked = carried;
+    r.lineFeeds = 0;
     r.atEnd = block.outcome != BlockOutcome::Bytes;
     r.failed = block.outcome == BlockOutcome::Failed;
     r.readError = block.error;
@@ -28,26 +32,15 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
 {
     const std::string_view line(r.data + r.begin, lineEnd - r.begin);
     r.begin = lineEnd;
-    r.scanned = 0;
     return line;
 }
 
-// The bytes of the next line searched for its line feed: a line with none
-// in its first kBlockSize bytes is a long one.
-std::size_t searchSpan(const LineReader& r)
+// The line feeds of the next 64 bytes, those past the end left out.
+void markNextBytes(LineReader& r)
 {
-    return std::min(r.end - r.begin, LineReader::kBlockSize);
-}
-
-// The next line feed among the bytes not yet searched, or null.
-const char* findLineFeed(const LineReader& r)
-{
-    const std::size_t unsearched = searchSpan(r) - r.scanned;
-    if (unsearched == 0) {
-        return nullptr; // `data` is null before the first block
-    }
-    const char* const from = r.data + r.begin + r.scanned;
-    return findLineFeedFast(from, from + unsearched);
+    r.markBase = r.marked;
+    r.lineFeeds = lineFeedMaskFast(r.data + r.marked) & firstMarksOf(r.end - r.marked);
+    r.marked += kLineFeedMaskBytes;
 }
 
 // The buffer is full of one line without its end: summarize it block by
@@ -61,12 +54,10 @@ bool readLongLine(LineReader& r, std::string_view& line)
         if (feed != nullptr) {
             addToSummary(r.summary, std::string_view(from, static_cast<std::size_t>(feed - from)));
             r.begin = static_cast<std::size_t>(feed - r.data) + 1;
-            r.scanned = 0;
             break;
         }
         addToSummary(r.summary, std::string_view(from, r.end - r.begin));
         r.begin = r.end;
-        r.scanned = 0;
         if (r.atEnd || !refill(r)) {
             if (r.failed || r.stopped) {
                 return false;
@@ -74,6 +65,8 @@ bool readLongLine(LineReader& r, std::string_view& line)
             break;
         }
     }
+    r.marked = r.begin;
+    r.lineFeeds = 0;
     line = finishSummary(r.summary);
     return true;
 }
@@ -82,7 +75,8 @@ bool readLongLine(LineReader& r, std::string_view& line)
 
 bool hasBufferedLine(const LineReader& r)
 {
-    return findLineFeed(r) != nullptr;
+    return r.lineFeeds != 0 ||
+           (r.marked < r.end && findLineFeedFast(r.data + r.marked, r.data + r.end) != nullptr);
 }
 
 bool readNextLine(LineReader& r, std::string_view& line)
@@ -92,13 +86,18 @@ bool readNextLine(LineReader& r, std::string_view& line)
         return false;
     }
     for (;;) {
-        const char* const feed = findLineFeed(r);
-        if (feed != nullptr) {
-            line = takeUpTo(r, static_cast<std::size_t>(feed - r.data) + 1);
+        if (r.lineFeeds != 0) {
+            const std::size_t feed = r.markBase + static_cast<std::size_t>(std::countr_zero(r.lineFeeds));
+            r.lineFeeds &= r.lineFeeds - 1;
+            line = takeUpTo(r, feed + 1);
             return true;
         }
-        r.scanned = searchSpan(r);
-        if (r.scanned == LineReader::kBlockSize) {
+        if (r.marked < r.end) {
+            markNextBytes(r);
+            continue;
+        }
+        // No line feed in [begin, end).
+        if (r.end - r.begin == LineReader::kBlockSize) {
             return readLongLine(r, line);
         }
         if (r.atEnd || !refill(r)) {
