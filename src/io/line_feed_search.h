@@ -105,3 +105,52 @@ inline const char* findLineFeedFast(const char* from, const char* end)
     }
     return nullptr;
 }
+
+// The line feeds of a block listed a batch at a time, as offsets from the
+// block's start. The line reader lists the next kLineFeedBatchBytes bytes
+// at once and then takes one line after another from the list without a
+// search and without a branch that depends on where the lines end.
+inline constexpr std::size_t kLineFeedBatchBytes = 2048;
+// The most offsets a batch lists, and room for the last ones written four
+// at a time.
+inline constexpr std::size_t kLineFeedListCapacity = kLineFeedBatchBytes + 3;
+
+// The offsets of the line feeds of data[from, end), end - from at most
+// kLineFeedBatchBytes, into `offsets` in order; returns how many.
+inline std::size_t listLineFeedsReference(const char* data, std::size_t from, std::size_t end,
+                                          std::uint32_t* offsets)
+{
+    std::size_t count = 0;
+    for (const char* at = data + from; const char* const feed = findLineFeedReference(at, data + end);) {
+        offsets[count++] = static_cast<std::uint32_t>(feed - data);
+        at = feed + 1;
+    }
+    return count;
+}
+
+// listLineFeedsFast: kLineFeedSearchSlack bytes past `end` must be
+// readable, end at most 2^32, and `offsets` must hold
+// kLineFeedListCapacity entries. Guarantee: the same list and count as
+// listLineFeedsReference (entries past the count are left undefined).
+// Each mask's bits become offsets four at a time whether there are four
+// or not, the count moving on only for those there (the flattening of
+// simdjson's first stage); a mask of more than four goes on one at a time.
+inline std::size_t listLineFeedsFast(const char* data, std::size_t from, std::size_t end, std::uint32_t* offsets)
+{
+    std::size_t count = 0;
+    for (std::size_t at = from; at < end; at += kLineFeedMaskBytes) {
+        std::uint64_t marks = lineFeedMaskFast(data + at) & firstMarksOf(end - at);
+        const auto base = static_cast<std::uint32_t>(at);
+        for (std::size_t i = 0; i < 4; ++i) {
+            // The top bit keeps the count of an empty mask defined; what it
+            // writes lies past the count.
+            offsets[count] = base + static_cast<std::uint32_t>(std::countr_zero(marks | (std::uint64_t{1} << 63)));
+            count += marks != 0 ? 1 : 0;
+            marks &= marks - 1;
+        }
+        for (; marks != 0; marks &= marks - 1) {
+            offsets[count++] = base + static_cast<std::uint32_t>(std::countr_zero(marks));
+        }
+    }
+    return count;
+}

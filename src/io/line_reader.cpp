@@ -4,7 +4,7 @@
 #include "io/line_feed_search.h"
 #include "io/stop_signals.h"
 
-#include <bit>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -20,7 +20,7 @@ bool refill(LineReader& r)
     r.begin = 0;
     r.end = block.size;
     r.marked = carried;
-    r.lineFeeds = 0;
+    r.nextFeed = r.feedCount = 0;
     r.atEnd = block.outcome != BlockOutcome::Bytes;
     r.failed = block.outcome == BlockOutcome::Failed;
     r.readError = block.error;
@@ -35,12 +35,13 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
     return line;
 }
 
-// The line feeds of the next 64 bytes, those past the end left out.
-void markNextBytes(LineReader& r)
+// The line feeds of the next batch of bytes.
+void listNextBatch(LineReader& r)
 {
-    r.markBase = r.marked;
-    r.lineFeeds = lineFeedMaskFast(r.data + r.marked) & firstMarksOf(r.end - r.marked);
-    r.marked += kLineFeedMaskBytes;
+    const std::size_t batchEnd = std::min(r.end, r.marked + kLineFeedBatchBytes);
+    r.feedCount = listLineFeedsFast(r.data, r.marked, batchEnd, r.lineFeeds);
+    r.nextFeed = 0;
+    r.marked = batchEnd;
 }
 
 // The buffer is full of one line without its end: summarize it block by
@@ -66,7 +67,7 @@ bool readLongLine(LineReader& r, std::string_view& line)
         }
     }
     r.marked = r.begin;
-    r.lineFeeds = 0;
+    r.nextFeed = r.feedCount = 0;
     line = finishSummary(r.summary);
     return true;
 }
@@ -75,7 +76,7 @@ bool readLongLine(LineReader& r, std::string_view& line)
 
 bool hasBufferedLine(const LineReader& r)
 {
-    return r.lineFeeds != 0 ||
+    return r.nextFeed < r.feedCount ||
            (r.marked < r.end && findLineFeedFast(r.data + r.marked, r.data + r.end) != nullptr);
 }
 
@@ -86,14 +87,12 @@ bool readNextLine(LineReader& r, std::string_view& line)
         return false;
     }
     for (;;) {
-        if (r.lineFeeds != 0) {
-            const std::size_t feed = r.markBase + static_cast<std::size_t>(std::countr_zero(r.lineFeeds));
-            r.lineFeeds &= r.lineFeeds - 1;
-            line = takeUpTo(r, feed + 1);
+        if (r.nextFeed < r.feedCount) {
+            line = takeUpTo(r, std::size_t{r.lineFeeds[r.nextFeed++]} + 1);
             return true;
         }
         if (r.marked < r.end) {
-            markNextBytes(r);
+            listNextBatch(r);
             continue;
         }
         // No line feed in [begin, end).
