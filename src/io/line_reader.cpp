@@ -9,18 +9,14 @@
 
 namespace {
 
-// Keeps the unread bytes, which hold no line feed, and puts the next block
-// behind them; false at the end of the log, on a failed read or on a stop
-// signal.
+// Keeps the unread bytes and puts the next block behind them; false at the
+// end of the log, on a failed read or on a stop signal.
 bool refill(LineReader& r)
 {
-    const std::size_t carried = r.end - r.begin;
-    const Block block = r.source.next(std::string_view(r.data + r.begin, carried));
+    const Block block = r.source.next(std::string_view(r.data + r.begin, r.end - r.begin));
     r.data = block.data;
     r.begin = 0;
     r.end = block.size;
-    r.marked = carried;
-    r.nextFeed = r.feedCount = 0;
     r.atEnd = block.outcome != BlockOutcome::Bytes;
     r.failed = block.outcome == BlockOutcome::Failed;
     r.readError = block.error;
@@ -32,16 +28,26 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
 {
     const std::string_view line(r.data + r.begin, lineEnd - r.begin);
     r.begin = lineEnd;
+    r.scanned = 0;
     return line;
 }
 
-// The line feeds of the next batch of bytes.
-void listNextBatch(LineReader& r)
+// The bytes of the next line searched for its line feed: a line with none
+// in its first kBlockSize bytes is a long one.
+std::size_t searchSpan(const LineReader& r)
 {
-    const std::size_t batchEnd = std::min(r.end, r.marked + kLineFeedBatchBytes);
-    r.feedCount = listLineFeedsFast(r.data, r.marked, batchEnd, r.lineFeeds);
-    r.nextFeed = 0;
-    r.marked = batchEnd;
+    return std::min(r.end - r.begin, LineReader::kBlockSize);
+}
+
+// The next line feed among the bytes not yet searched, or null.
+const char* findLineFeed(const LineReader& r)
+{
+    const std::size_t unsearched = searchSpan(r) - r.scanned;
+    if (unsearched == 0) {
+        return nullptr; // `data` is null before the first block
+    }
+    const char* const from = r.data + r.begin + r.scanned;
+    return findLineFeedFast(from, from + unsearched);
 }
 
 // The buffer is full of one line without its end: summarize it block by
@@ -55,10 +61,12 @@ bool readLongLine(LineReader& r, std::string_view& line)
         if (feed != nullptr) {
             addToSummary(r.summary, std::string_view(from, static_cast<std::size_t>(feed - from)));
             r.begin = static_cast<std::size_t>(feed - r.data) + 1;
+            r.scanned = 0;
             break;
         }
         addToSummary(r.summary, std::string_view(from, r.end - r.begin));
         r.begin = r.end;
+        r.scanned = 0;
         if (r.atEnd || !refill(r)) {
             if (r.failed || r.stopped) {
                 return false;
@@ -66,8 +74,6 @@ bool readLongLine(LineReader& r, std::string_view& line)
             break;
         }
     }
-    r.marked = r.begin;
-    r.nextFeed = r.feedCount = 0;
     line = finishSummary(r.summary);
     return true;
 }
@@ -76,8 +82,7 @@ bool readLongLine(LineReader& r, std::string_view& line)
 
 bool hasBufferedLine(const LineReader& r)
 {
-    return r.nextFeed < r.feedCount ||
-           (r.marked < r.end && findLineFeedFast(r.data + r.marked, r.data + r.end) != nullptr);
+    return findLineFeed(r) != nullptr;
 }
 
 bool readNextLine(LineReader& r, std::string_view& line)
@@ -87,16 +92,13 @@ bool readNextLine(LineReader& r, std::string_view& line)
         return false;
     }
     for (;;) {
-        if (r.nextFeed < r.feedCount) {
-            line = takeUpTo(r, std::size_t{r.lineFeeds[r.nextFeed++]} + 1);
+        const char* const feed = findLineFeed(r);
+        if (feed != nullptr) {
+            line = takeUpTo(r, static_cast<std::size_t>(feed - r.data) + 1);
             return true;
         }
-        if (r.marked < r.end) {
-            listNextBatch(r);
-            continue;
-        }
-        // No line feed in [begin, end).
-        if (r.end - r.begin == LineReader::kBlockSize) {
+        r.scanned = searchSpan(r);
+        if (r.scanned == LineReader::kBlockSize) {
             return readLongLine(r, line);
         }
         if (r.atEnd || !refill(r)) {

@@ -1,16 +1,13 @@
 #pragma once
 
 #include "io/block_source.h"
-#include "io/line_feed_search.h"
 #include "io/long_line_summary.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 // Splits the blocks of a BlockSource into lines and hands them out one at a
-// time, each with its line feed (the last one may have none). The line
-// feeds are listed a batch at a time (see line_feed_search.h). Memory is
+// time, each with its line feed (the last one may have none). Memory is
 // fixed: a line whose first kBlockSize bytes hold no line feed is streamed
 // through a LongLineSummary and handed out as that summary, which the line
 // parser reads as it would read the whole line. A stop signal (see
@@ -24,13 +21,8 @@ struct LineReader {
     bool mayWait;            // a read can wait for the sender: see BlockSource
     char* data = nullptr;    // the bytes held are data[begin, end)
     std::size_t begin = 0;   // first byte not handed out yet
+    std::size_t scanned = 0; // bytes from `begin` known to hold no line feed
     std::size_t end = 0;     // end of the bytes read so far
-    // The line feeds of [begin, marked) not handed out yet are
-    // lineFeeds[nextFeed, feedCount), offsets from `data`.
-    std::size_t marked = 0;
-    std::size_t nextFeed = 0;
-    std::size_t feedCount = 0;
-    std::uint32_t lineFeeds[kLineFeedListCapacity];
     bool atEnd = false;
     bool failed = false;     // a read failed: the lines handed out are all there is
     int readError = 0;       // its errno, taken where the read was made
