@@ -15,16 +15,19 @@ trap 'rm -rf "$work"' EXIT
 echo "log: $(wc -l <"$work/day.log") lines, $(($(wc -c <"$work/day.log") / 1048576)) MiB"
 
 cd "$work"
+# CPU seconds (user + system) to the millisecond, by bash's `time`: the
+# converter takes a few tens of ms, where time(1)'s 10 ms steps would
+# decide the ratio. The converter's exit status is 1 on success.
+TIMEFORMAT='%3U %3S'
 for ((i = 0; i < runs; i++)); do
-    /usr/bin/time -f "%U %S %M" -o converter.time "$OLDPWD/$build/nmeaclock" day.log >/dev/null || true
-    /usr/bin/time -f "%U %S %M" -o report.time "$OLDPWD/$build/nmeaclock-report" day.log >/dev/null
-    awk '{ print $1 + $2 }' converter.time >>converter.cpu
-    awk '{ print $1 + $2, $3 }' report.time >>report.cpu
+    { time "$OLDPWD/$build/nmeaclock" day.log >/dev/null; } 2>>converter.times || true
+    { time /usr/bin/time -f %M -o report.peak "$OLDPWD/$build/nmeaclock-report" day.log >/dev/null; } 2>>report.times
+    cat report.peak >>report.peaks
 done
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-converter=$(median <converter.cpu)
-report=$(cut -d' ' -f1 report.cpu | median)
-peak=$(cut -d' ' -f2 report.cpu | sort -n | tail -1)
+converter=$(awk '{ print $1 + $2 }' converter.times | median)
+report=$(awk '{ print $1 + $2 }' report.times | median)
+peak=$(sort -n report.peaks | tail -1)
 awk -v c="$converter" -v r="$report" -v p="$peak" 'BEGIN {
     printf "converter %.3f s CPU, report %.3f s CPU (median of each), ratio %.2f; report peak %.1f MiB\n", c, r, (c > 0 ? r / c : 0), p / 1024
     exit !((c == 0 || r / c <= 4) && p / 1024 < 64)

@@ -9,10 +9,10 @@
 #   bench/generate_mix's receiver-like mix (GSV, GSA, VTG, GLL, HDT,
 #   proprietary and binary lines, lines without a number, CR, NUL).
 # Prints for each log and output the median times, nmeaclock's speed-up over
-# the baseline and its time as a multiple of the floor's (each the median of
-# the runs' own ratios, so that a machine whose speed drifts between runs
-# still compares like with like), lines per second and nmeaclock's peak
-# resident memory.
+# the baseline and its time and CPU time as multiples of the floor's (each
+# the median of the runs' own ratios, so that a machine whose speed drifts
+# between runs still compares like with like; on a busy machine the CPU
+# time says more), lines per second and nmeaclock's peak resident memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-bench}
@@ -65,33 +65,37 @@ else
     "$build/bench/generate_mix" "$lines" "$work/mix.log"
 fi
 
-# Prints "MICROSECONDS PEAK_KIB" for one run of the command, its standard
-# output to /dev/null or through a pipe to a reader that drops it.
+# Prints "MICROSECONDS PEAK_KIB CPU_SECONDS" for one run of the command, its
+# standard output to /dev/null or through a pipe to a reader that drops it.
+# The CPU time (user + system) is bash's, to the millisecond: time(1)'s
+# 10 ms steps are too coarse for the I/O floor.
+TIMEFORMAT='%3U %3S'
 timed() {
     local output=$1 start end
     shift
     start=$(date +%s%N)
     if [[ $output == pipe ]]; then
-        { /usr/bin/time -f %M -o "$work/peak" "$@" || true; } | cat >/dev/null
+        { time /usr/bin/time -f %M -o "$work/peak" "$@" 2>&3 || true; } 3>&2 2>"$work/cpu" | cat >/dev/null
     else
-        /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null || true
+        { time /usr/bin/time -f %M -o "$work/peak" "$@" >/dev/null 2>&3 || true; } 3>&2 2>"$work/cpu"
     fi
     end=$(date +%s%N)
-    echo "$(((end - start) / 1000)) $(tail -n 1 "$work/peak")"
+    # The last line: time(1) puts a non-zero exit status on a line before it.
+    echo "$(((end - start) / 1000)) $(tail -n 1 "$work/peak") $(awk '{ print $1 + $2 }' "$work/cpu")"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 # bench LOG_NAME OUTPUT: RUNS paired runs of the three on $work/LOG_NAME.log.
 bench() {
-    local name=$1 output=$2 log="$work/$1.log" peak=0 tool plain floor kib run
+    local name=$1 output=$2 log="$work/$1.log" peak=0 tool plain floor kib run toolCpu floorCpu
     : >"$work/times"
     for ((run = 1; run <= runs; run++)); do
-        read -r tool kib < <(timed "$output" "$build/nmeaclock" "$log")
+        read -r tool kib toolCpu < <(timed "$output" "$build/nmeaclock" "$log")
         ((kib > peak)) && peak=$kib
-        read -r plain _ < <(timed "$output" "$build/bench/baseline" "$log" "$work/baseline.zdapc")
-        read -r floor _ < <(timed "$output" "$build/bench/io_floor" "$log" "$work/floor.zdapc")
-        echo "$tool $plain $floor" >>"$work/times"
+        read -r plain _ _ < <(timed "$output" "$build/bench/baseline" "$log" "$work/baseline.zdapc")
+        read -r floor _ floorCpu < <(timed "$output" "$build/bench/io_floor" "$log" "$work/floor.zdapc")
+        echo "$tool $plain $floor $toolCpu $floorCpu" >>"$work/times"
     done
     local table_lines
     table_lines=$(wc -l <"$work/$name.zdapc")
@@ -102,10 +106,11 @@ bench() {
         -v floor="$(awk '{ print $3 }' "$work/times" | median)" \
         -v speedup="$(awk '{ print $2 / $1 }' "$work/times" | median)" \
         -v overFloor="$(awk '{ print $1 / $3 }' "$work/times" | median)" \
+        -v cpuOverFloor="$(awk '{ print ($5 > 0 ? $4 / $5 : 0) }' "$work/times" | median)" \
         -v title="$([[ $name == mix ]] && echo "real mix" || echo "generated log"), standard output $([[ $output == pipe ]] && echo "a pipe" || echo "/dev/null")" 'BEGIN {
         printf "%s:\n", title
         printf "  nmeaclock %.3f s, baseline %.3f s, I/O floor %.3f s (medians of %d runs)\n", fast / 1e6, slow / 1e6, floor / 1e6, runs
-        printf "  speed-up over the baseline: %.1fx; over the I/O floor: %.2fx (medians of the paired ratios)\n", speedup, overFloor
+        printf "  speed-up over the baseline: %.1fx; time over the I/O floor: %.2fx, CPU time: %.2fx (medians of the paired ratios)\n", speedup, overFloor, cpuOverFloor
         printf "  %.1f million lines/s, peak resident memory %.1f MiB\n", lines / (fast / 1e6) / 1e6, peak / 1024
     }'
 }

@@ -1,5 +1,6 @@
 // formatFixed3Fast against the reference on every kind of double: each of
-// its paths (below 2^-11, the window, the exact expansion, non-finite),
+// its paths (below 2^-11, the window from 2^-11 to 2^44, the exact
+// expansion, non-finite),
 // the edges between them, the values where the rounding rule is closest
 // to a decision, and raw bit patterns that reach everything else.
 #include "format/table_format.h"

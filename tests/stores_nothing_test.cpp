@@ -35,7 +35,7 @@ TEST(StoresNothing, SscanfStoresNothingAfterSuchAFirstByte)
     EXPECT_EQ(stoppers, 256 - 6 - 1 - 10 - 3 - 4);
 }
 
-// After a line of each kind (the dominant shape, whose record is kept for
+// After a line of each kind (the common shape, whose record is kept for
 // later, and a general one), a line that stores nothing gives the
 // reference's row.
 TEST(StoresNothing, RowIsTheReferenceRow)

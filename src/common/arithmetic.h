@@ -53,10 +53,14 @@ constexpr bool isScanfBlank(char c)
 inline constexpr int kSignificandBits = 52;
 inline constexpr int kExponentBias = 1023;
 inline constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << kSignificandBits;
+// The biased exponent of infinities and NaNs (all ones), and the top bit of
+// the fraction, which makes a NaN quiet.
+inline constexpr int kNonFiniteExponent = 0x7FF;
+inline constexpr std::uint64_t kQuietNanBit = kImplicitBit >> 1;
 
 struct DecodedDouble {
     bool negative;
-    int biasedExponent;      // 0 for zeros and subnormals, 2047 for inf and NaN
+    int biasedExponent;      // 0 for zeros and subnormals, kNonFiniteExponent for inf and NaN
     std::uint64_t fraction;  // the stored 52 bits
     // For a normal value: |value| = significand * 2^-shift.
     std::uint64_t significand() const { return fraction | kImplicitBit; }
@@ -66,7 +70,8 @@ struct DecodedDouble {
 inline DecodedDouble decodeDouble(double value)
 {
     const auto bits = std::bit_cast<std::uint64_t>(value);
-    return {(bits >> 63) != 0, static_cast<int>((bits >> kSignificandBits) & 0x7FF), bits & (kImplicitBit - 1)};
+    return {(bits >> 63) != 0, static_cast<int>((bits >> kSignificandBits) & kNonFiniteExponent),
+            bits & (kImplicitBit - 1)};
 }
 
 // A typed number below this, with at most six decimals, decides the

@@ -16,6 +16,8 @@
 // decimal; past 64 bits the largest value), where the whole sequence is
 // such a number, cut to the 51 bits below the quiet bit.
 
+#include "common/arithmetic.h"
+
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +32,7 @@ struct NanPayload {
 
     static constexpr int digitValue(char c)
     {
-        if (c >= '0' && c <= '9') {
+        if (isDigit(c)) {
             return c - '0';
         }
         if (c >= 'a' && c <= 'f') {
@@ -90,19 +92,20 @@ struct NanPayload {
         return whole ? value & kPayloadMask : 0;
     }
 
-    static constexpr std::uint64_t kPayloadMask = (std::uint64_t{1} << 51) - 1;
+    static constexpr std::uint64_t kPayloadMask = kQuietNanBit - 1;
 };
 
 constexpr bool isNanSequenceCharacter(char c)
 {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
 
 // The quiet NaN with the sign and the payload.
 inline double notANumber(bool negative, std::uint64_t payload)
 {
     const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
-    return std::bit_cast<double>(sign | 0x7ff8000000000000ULL | payload);
+    constexpr std::uint64_t kQuietNan = (std::uint64_t{kNonFiniteExponent} << kSignificandBits) | kQuietNanBit;
+    return std::bit_cast<double>(sign | kQuietNan | payload);
 }
 
 struct NanReading {

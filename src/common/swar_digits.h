@@ -71,7 +71,8 @@ inline std::uint32_t leadingDigitsValue(std::uint64_t word, int count)
 
 // `n` (below 10^8) as eight digits, zeros in front: split into halves of
 // four digits, then into pairs, then into digits, all lanes of the word at
-// once. Each division by a constant is a multiplication and a shift that is
+// once. Each division by a constant is a multiplication and a shift
+// (Granlund and Montgomery's division by invariant integers, 1994) that is
 // exact for the lane's range (below 10^4, below 100).
 inline std::uint64_t eightDigitsText(std::uint32_t n)
 {

@@ -22,7 +22,7 @@ char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept
     if (const auto length = static_cast<std::size_t>(end - out); length <= kColumnTextBytes) {
         kept.bits = std::bit_cast<std::uint64_t>(value);
         kept.length = length;
-        std::memcpy(kept.text, out, kColumnTextBytes); // `out` has the room; past the text is never written out
+        std::memcpy(kept.text, out, kColumnTextBytes); // `out` has room for it; past the text is never written out
     }
     return end;
 }

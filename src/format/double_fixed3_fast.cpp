@@ -9,8 +9,9 @@
 // The value is m * 2^-shift with m < 2^53:
 // - below 2^-11 in magnitude (zero and subnormals included) its
 //   17-significant-digit form is below 0.0005: "0.000" with its sign;
-// - from 2^-11 to 2^44, the usual case, one 128-bit product gives the
-//   value in ten-thousandths and the exact remainder (formatWindow);
+// - from 2^-11 to 2^44, the usual case (the "window": shift from 9 to 63,
+//   formatWindow), one 128-bit product gives the value in ten-thousandths
+//   and the exact remainder;
 // - from 2^44 on, and the window's values from just below 10^13, the
 //   exact decimal expansion of the value, by schoolbook big-integer
 //   arithmetic, is rounded as the reference rounds the digits snprintf
@@ -36,7 +37,8 @@ constexpr int kMaxWindowShift = 63;
 // Decimal digits of n; 0 for 0.
 int countDigits(std::uint64_t n)
 {
-    // log10 from the bit length, then one correction.
+    // log10 from the bit length (1233 / 4096 is just below log10 2), then
+    // one correction: the integer log10 of Bit Twiddling Hacks.
     const int guess = static_cast<int>(std::bit_width(n | 1) * 1233 >> 12);
     return guess + (n >= kPowersOfTen[guess] ? 1 : 0);
 }
@@ -253,13 +255,15 @@ constexpr std::array<std::uint64_t, kMaxWindowShift + 1> kNearStepLimits = [] {
 //     (2^shift - remainder) * 2 * 10^(13-k) < 2^shift,
 // or exactly on it at a tie, which snprintf breaks to the even 17th digit.
 // Below k = 13 there are no ties: at a tie, 2 * 10^(17-k) * value equals
-// 2 * step * 10^(17-k) - 1, which leaves 4 divided by 5 as step * 10^4 is
-// an integer and 13 - k >= 1; but value is a binary fraction, so that
-// product, an integer, is divisible by 5^(17-k). At k = 13 the tie does
-// not matter (below). Values from just below 10^13 on go to formatExact.
-// The room: shift <= 63 keeps tenThousandths, remainder and 2^shift in 64
-// bits, and the product above below 2^63 * 2 * 10^16 < 2^128. shift >= 9
-// keeps m * 10^4 >> shift, with m * 10^4 < 2^67, in 64 bits.
+// 2 * step * 10^(17-k) - 1, which leaves a remainder of 4 when divided by
+// 5, as step * 10^4 is an integer and 13 - k >= 1; but value is a binary
+// fraction, so that product, an integer, is divisible by 5^(17-k). At
+// k = 13 the tie does not matter (below). Values from just below 10^13 on
+// go to formatExact.
+// Why the integers fit: shift <= 63 keeps tenThousandths, remainder and
+// 2^shift in 64 bits, and the product above below
+// 2^63 * 2 * 10^16 < 2^128; shift >= 9 keeps m * 10^4 >> shift, with
+// m * 10^4 < 2^67, in 64 bits.
 char* formatWindow(bool negative, std::uint64_t m, int shift, char* out)
 {
     const WideProduct scaled = multiplyWide(m, 10000);

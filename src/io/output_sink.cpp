@@ -33,32 +33,25 @@ WriteTarget writeTarget(int fd)
     return (S_ISSOCK(status.st_mode) || ::isatty(fd) == 1) ? WriteTarget::MayWait : WriteTarget::NeverWaits;
 }
 
-// A pipe's capacity less a page at each end, since a partly read and a
-// partly written page each hold a whole slot; 0 where it is not known.
-long pipeCapacity(int fd)
+// Bytes that a pipe takes at once without waiting: all of its capacity
+// when it is empty, else 0 (it may have to wait). Only an empty pipe is
+// known to have every slot free: FIONREAD counts bytes, not the page slots
+// they hold, and a reader that takes odd sizes leaves part pages behind,
+// so a write sized by the bytes alone can wait in the kernel, where a stop
+// signal cuts it inside a row. The capacity is asked each time, as the
+// reader may change it (F_SETPIPE_SZ).
+std::size_t pipeRoom(int fd)
 {
 #ifdef F_GETPIPE_SZ
-    const long capacity = ::fcntl(fd, F_GETPIPE_SZ);
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (capacity > 0 && page > 0) {
-        return capacity - 2 * page;
+    int queued = 0;
+    if (::ioctl(fd, FIONREAD, &queued) == 0 && queued == 0) {
+        const long capacity = ::fcntl(fd, F_GETPIPE_SZ);
+        if (capacity > PIPE_BUF) {
+            return static_cast<std::size_t>(capacity);
+        }
     }
 #endif
     (void)fd;
-    return 0;
-}
-
-// Bytes that a pipe of that capacity takes at once without waiting: its
-// free space if more than PIPE_BUF, else 0 (it may have to wait).
-std::size_t pipeRoom(int fd, long capacity)
-{
-    int queued = 0;
-    if (capacity > 0 && ::ioctl(fd, FIONREAD, &queued) == 0) {
-        const long room = capacity - queued;
-        if (room > PIPE_BUF) {
-            return static_cast<std::size_t>(room);
-        }
-    }
     return 0;
 }
 
@@ -86,14 +79,13 @@ bool readyToWrite(int fd, bool midRow)
 // of a row, so that its reader gets whole rows too: the table must still
 // get its rows. Where a write could wait for a reader, it waits in
 // waitForDescriptor instead, which a stop signal always ends, and then
-// writes whole rows, no more than the target takes at once. A pipe with
-// room enough is written at once, without that wait: a write no larger
-// than its free space does not wait, so two system calls a chunk (the
-// free space, the write) instead of six.
+// writes whole rows, no more than the target takes at once. An empty pipe
+// is written at once, without that wait: a write no larger than its
+// capacity does not wait, so three system calls a chunk (the free space,
+// the capacity, the write) instead of six where the reader keeps up.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
     const WriteTarget target = yieldToStop ? writeTarget(fd) : WriteTarget::NeverWaits;
-    const long capacity = target == WriteTarget::Pipe ? pipeCapacity(fd) : 0;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const bool midRow = done > 0 && bytes[done - 1] != '\n';
@@ -102,12 +94,12 @@ std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
             if (stopSignal() != 0 && !midRow) {
                 break;
             }
-            std::size_t room = target == WriteTarget::Pipe ? pipeRoom(fd, capacity) : 0;
+            std::size_t room = target == WriteTarget::Pipe ? pipeRoom(fd) : 0;
             if (room == 0) {
                 if (!readyToWrite(fd, midRow)) {
                     break;
                 }
-                room = target == WriteTarget::Pipe ? std::max(pipeRoom(fd, capacity), std::size_t{PIPE_BUF}) : PIPE_BUF;
+                room = target == WriteTarget::Pipe ? std::max(pipeRoom(fd), std::size_t{PIPE_BUF}) : PIPE_BUF;
             }
             chunk = chunk.substr(0, room);
             if (const std::size_t rowEnd = chunk.find('\n'); midRow && rowEnd != std::string_view::npos) {

@@ -265,8 +265,9 @@ Field unusualNumberEnd(const DigitString& number, const char* p, const char* lim
     return true;
 }
 
-// "%2d%2d": four digits in a row, the usual case, at once. `plain` tells
-// whether that case it was. Returns how many of the two were read.
+// "%2d%2d": four digits in a row, the usual case, at once. `plain` is set
+// when the line had those four digits. Returns how many of the two were
+// read.
 int readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, bool& plain)
 {
     skipSeparators(c);

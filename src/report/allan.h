@@ -12,8 +12,8 @@ struct AllanPoint {
     std::uint64_t terms;
 };
 
-// The overlapping Allan deviation of the first lines' offsets, as a time
-// error x in s, at tau = 1, 2, 4 ... times the receiver's cadence up to a
+// The overlapping Allan deviation (after D. W. Allan, 1966) of the first
+// lines' offsets, as a time error x in s, at tau = 1, 2, 4 ... times the receiver's cadence up to a
 // third of the log: sqrt(sum (x[i+2m] - 2 x[i+m] + x[i])^2 / (2 tau^2
 // terms)). A term needs its three epochs present and kept in the fit, in
 // one run of epochs at the cadence without a step: terms that straddle a

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-// The Theil-Sen slope: the median of the slopes (y[j]-y[i])/(x[j]-x[i]) of
-// all pairs with x[i] < x[j] in the same segment. Points are given by
-// segment, each segment sorted by x (ties by y). For an even count of pairs
+// The Theil-Sen slope (H. Theil, 1950; P. K. Sen, 1968): the median of the
+// slopes (y[j]-y[i])/(x[j]-x[i]) of all pairs with x[i] < x[j] in the same
+// segment. Points are given by segment, each segment sorted by x (ties by
+// y). For an even count of pairs
 // the lower of the two middle slopes. Exact to a relative 1e-12 or an
 // absolute `resolution`, whichever is coarser.
 //
