@@ -2,25 +2,17 @@
 // PC timestamp, some GGA, RMC and GSV, mixed line endings and separators,
 // and the odd damaged line.
 //   generate_log LINES OUTPUT
+#include "generator_arguments.h"
 #include "nmea_sentence.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: generate_log LINES OUTPUT\n");
-        return 2;
-    }
-    const long lines = std::strtol(argv[1], nullptr, 10);
-    std::FILE* out = std::fopen(argv[2], "wb");
-    if (out == nullptr) {
-        std::perror(argv[2]);
-        return 1;
-    }
+    long lines = 0;
+    std::FILE* const out = openGeneratorOutput(argc, argv, "generate_log", lines);
     std::mt19937_64 random(20261215);
     std::uniform_real_distribution<double> jitter(0.0, 0.008);
     const char* const talkers[] = {"GP", "GN", "GL"};

@@ -5,10 +5,10 @@
 // and ' ', timestamps with 3 to 6 decimals or as Python's repr writes a time
 // rounded to microseconds.
 //   generate_mix LINES OUTPUT
+#include "generator_arguments.h"
 #include "nmea_sentence.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -39,16 +39,8 @@ std::string satellites(std::mt19937_64& random, int group)
 
 int main(int argc, char* argv[])
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: generate_mix LINES OUTPUT\n");
-        return 2;
-    }
-    const long lines = std::strtol(argv[1], nullptr, 10);
-    std::FILE* out = std::fopen(argv[2], "wb");
-    if (out == nullptr) {
-        std::perror(argv[2]);
-        return 1;
-    }
+    long lines = 0;
+    std::FILE* const out = openGeneratorOutput(argc, argv, "generate_mix", lines);
     std::mt19937_64 random(20261216);
     long tenths = 9L * 36000 + 41 * 600 + 7 * 10;
     double pc = 1613997612.0;

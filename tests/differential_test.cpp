@@ -21,14 +21,6 @@
 
 namespace {
 
-// A million of each by default; NMEACLOCK_DIFFERENTIAL_COUNT sets fewer for
-// slow (sanitized) builds or more for a long run.
-std::size_t sampleCount()
-{
-    const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
-    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
-}
-
 class LineGenerator : RandomText {
 public:
     explicit LineGenerator(std::uint64_t seed) : RandomText(seed) {}
@@ -360,34 +352,32 @@ void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
     }
 }
 
-// The comparisons prove little if the fast paths are seldom taken.
-TEST(Differential, FastParseAgreesWithSscanf)
+// The comparisons prove little if the fast paths are seldom taken, or the
+// host's sscanf seldom asked: the counts of a run of expectFastPathsAgree.
+template <typename Generator>
+FastPathCounts fastPathCounts(Generator generator)
 {
-    LineGenerator generator(20261215);
     FastPathCounts counts;
     expectFastPathsAgree(generator, counts);
     EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
-    EXPECT_GT(counts.parsed, sampleCount() / 3);
+    return counts;
+}
+
+TEST(Differential, FastParseAgreesWithSscanf)
+{
+    EXPECT_GT(fastPathCounts(LineGenerator(20261215)).parsed, sampleCount() / 3);
 }
 
 // Lines where the pattern stops early or reads other fields as the time
 // of day are most of a real log: the fast parser must take most of them.
 TEST(Differential, FastParseAgreesWithSscanfOnFieldLists)
 {
-    FieldListLineGenerator generator(20261217);
-    FastPathCounts counts;
-    expectFastPathsAgree(generator, counts);
-    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
-    EXPECT_GT(counts.parsed, sampleCount() * 17 / 20);
+    EXPECT_GT(fastPathCounts(FieldListLineGenerator(20261217)).parsed, sampleCount() * 17 / 20);
 }
 
 TEST(Differential, TypedDigitsGiveTheReferenceTableLine)
 {
-    TypedLineGenerator generator(33);
-    FastPathCounts counts;
-    expectFastPathsAgree(generator, counts);
-    EXPECT_GT(counts.heldAgainstHost, sampleCount() * 4 / 5);
-    EXPECT_GT(counts.typed, sampleCount() / 2);
+    EXPECT_GT(fastPathCounts(TypedLineGenerator(33)).typed, sampleCount() / 2);
 }
 
 // The digit mask, in the target's fast form and in the portable word-wise
@@ -586,19 +576,17 @@ TEST(Differential, LineConversionAgreesWithReference)
     expectConversionAgrees(fieldLists);
 }
 
-class ValueGenerator {
+class ValueGenerator : RandomText {
 public:
-    explicit ValueGenerator(std::uint64_t seed) : random_(seed) {}
+    explicit ValueGenerator(std::uint64_t seed) : RandomText(seed) {}
 
     double next()
     {
         double value = 0.0;
         switch (random_() % 10) {
-        case 0: { // any bit pattern: every exponent, subnormals, inf and nan
-            const std::uint64_t bits = random_();
-            std::memcpy(&value, &bits, sizeof value);
+        case 0:
+            value = anyDouble();
             break;
-        }
         case 1: // near k/10^4 + 5/10^5, where the 17-digit form may carry
         case 2:
             value = nudge(static_cast<double>(random_() % magnitudeLimit()) / 1e4 + 5e-5);
@@ -641,15 +629,6 @@ private:
         return kLimits[random_() % 6];
     }
 
-    double nudge(double value)
-    {
-        const int steps = static_cast<int>(random_() % 7) - 3;
-        for (int i = 0; i < std::abs(steps); ++i) {
-            value = std::nextafter(value, steps > 0 ? INFINITY : -INFINITY);
-        }
-        return value;
-    }
-
     double decimal(const std::string& whole, std::uint64_t fractionDigits)
     {
         std::string text = whole + ".";
@@ -658,8 +637,6 @@ private:
         }
         return std::strtod(text.c_str(), nullptr);
     }
-
-    std::mt19937_64 random_;
 };
 
 TEST(Differential, FastFormatAgreesWithReference)

@@ -4,6 +4,7 @@
 // the edges between them, the values where the rounding rule is closest
 // to a decision, and raw bit patterns that reach everything else.
 #include "format/table_format.h"
+#include "random_text.h"
 
 #include <gtest/gtest.h>
 
@@ -19,25 +20,16 @@
 
 namespace {
 
-std::size_t sampleCount()
-{
-    const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
-    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
-}
-
-class DoubleGenerator {
+class DoubleGenerator : RandomText {
 public:
-    explicit DoubleGenerator(std::uint64_t seed) : random_(seed) {}
+    explicit DoubleGenerator(std::uint64_t seed) : RandomText(seed) {}
 
     double next()
     {
         double value = 0.0;
         switch (random_() % 12) {
-        case 0: { // any bit pattern: subnormals, huge values, inf and nan
-            const std::uint64_t bits = random_();
-            std::memcpy(&value, &bits, sizeof value);
-            return value;
-        }
+        case 0: // not nudged, not negated
+            return anyDouble();
         case 1: // any exponent, random digits
             value = std::ldexp(static_cast<double>(random_() >> 11), static_cast<int>(random_() % 2200) - 1130);
             break;
@@ -108,16 +100,6 @@ private:
         return {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
     }
 
-    double nudge(double value)
-    {
-        const int steps = static_cast<int>(random_() % 7) - 3;
-        for (int i = 0; i < std::abs(steps); ++i) {
-            value = std::nextafter(value, steps > 0 ? INFINITY : -INFINITY);
-        }
-        return value;
-    }
-
-    std::mt19937_64 random_;
 };
 
 std::string format(char* (*formatter)(double, char*), double value)

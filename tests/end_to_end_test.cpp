@@ -502,13 +502,9 @@ TEST_F(EndToEnd, TableNameThatIsNoRegularFileIsRefused)
 
 TEST_F(EndToEnd, SecondRunOnTheSameTableIsRefused)
 {
-    ASSERT_EQ(::mkfifo(dir.file("run.log").c_str(), 0600), 0);
-    writeFile(dir.file("run.txt"), "9,$GPZDA,000009\n");
-    ToolProcess first = startTool(dir.path.string(), {"run.log"});
-    const int sender = ::open(dir.file("run.log").c_str(), O_WRONLY);
-    ASSERT_GE(sender, 0);
-    ASSERT_TRUE(FifoFeeder::writeAllTo(sender, "1,$GPZDA,000001\n"));
-    EXPECT_EQ(readOutput(first, 26), "       1.000        1.000\n");
+    ToolProcess first;
+    int sender = -1;
+    ASSERT_NO_FATAL_FAILURE(startRunHoldingItsTable(dir.path.string(), first, sender));
 
     const RunResult second = run({"run.txt"}, {.deadline = std::chrono::seconds(30)});
     EXPECT_EQ(second.status, 1);

@@ -49,20 +49,14 @@ TEST_F(Failure, TooLittleMemoryLeavesTheTableAsItWasAndSaysSo)
     int converted = 0;
     for (rlim_t limit = rlim_t{2} << 20; limit <= rlim_t{24} << 20 && converted < 5; limit += 48 << 10) {
         writeFile(dir.file("m.zdapc"), "old\n");
-        ToolProcess tool = startTool(dir.path.string(), {"m.log"}, {.addressSpaceLimit = limit});
-        const std::string out = readOutput(tool);
-        ::close(tool.out);
-        int status = 0;
-        ::waitpid(tool.pid, &status, 0);
-        run_tool_detail::drainStderr(tool);
-        ::close(tool.err);
-        if (tool.errText.find("error while loading shared libraries") != std::string::npos ||
-            tool.errText.find("initial thread") != std::string::npos) {
+        const LimitedRun run = runUnderAddressSpaceLimit(dir.path.string(), {"m.log"}, limit);
+        const std::string& out = run.out;
+        if (!run.loaded) {
             EXPECT_EQ(readFile(dir.file("m.zdapc")), "old\n") << limit;
             continue; // too little for the program to be loaded at all
         }
-        EXPECT_EQ(tool.errText, "") << limit;
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "limit " << limit << ": status " << status;
+        EXPECT_EQ(run.err, "") << limit;
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << "limit " << limit << ": status " << run.status;
         if (out == "Error creating m.zdapc .....") {
             ++refused;
             ASSERT_EQ(readFile(dir.file("m.zdapc")), "old\n") << limit;

@@ -3,6 +3,10 @@
 // table's when the name it was opened by holds ".zdapc". Set by:
 //   NMEACLOCK_SHIM_READ_FAILS      reads of a file whose name holds
 //                                  ".unreadable" fail (EIO)
+//   NMEACLOCK_SHIM_READ_FAILS_AFTER=n
+//                                  reads of such a file give n bytes in all,
+//                                  the read that reaches n short, then fail
+//                                  (EIO), as a disk that fails mid-file
 //   NMEACLOCK_SHIM_TABLE_BYTES=n   writes to the table take n bytes in all,
 //                                  the write that reaches n short, then ENOSPC
 //   NMEACLOCK_SHIM_TRUNCATE_FAILS  ftruncate of the table fails (EIO)
@@ -116,6 +120,20 @@ ssize_t read(int fd, void* data, size_t size)
     if (std::getenv("NMEACLOCK_SHIM_READ_FAILS") != nullptr && nameHolds(fd, ".unreadable")) {
         errno = EIO;
         return -1;
+    }
+    if (const char* const after = std::getenv("NMEACLOCK_SHIM_READ_FAILS_AFTER");
+        after != nullptr && nameHolds(fd, ".unreadable")) {
+        static unsigned long long given = 0;
+        const unsigned long long limit = std::strtoull(after, nullptr, 10);
+        if (given >= limit) {
+            errno = EIO;
+            return -1;
+        }
+        const ssize_t got = real(fd, data, std::min<size_t>(size, limit - given));
+        if (got > 0) {
+            given += static_cast<unsigned long long>(got);
+        }
+        return got;
     }
     return real(fd, data, size);
 }

@@ -7,46 +7,37 @@
 // library for every line where the library follows that rule, and against
 // the parser's own standard reading alone where a line could hold
 // "nan(" and the library is one that reads it otherwise.
-#include "parse/log_line_parser.h"
 #include "parse/sentence_fields.h"
 #include "sentence_fields_testing.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 
-// "%lf %s %2d%2d%6lf" through one sscanf call, as the tool once read a line.
-// Written apart from parseLogLineReference on purpose, though its last lines
-// look alike: an oracle that shares code with what it checks shares its faults.
+// "%lf %s %2d%2d%6lf" through one sscanf call, as the tool once read a
+// line: its text up to the first NUL, the commas before its line feed made
+// blanks. The call writes straight into the record, and the C library
+// assigns only what it converts, so the fields it does not reach stay as
+// the line before left them. Written apart from parseLogLineReference on
+// purpose: that one reads NAN(...) by the standard rule, one conversion at
+// a time, where this takes the library's word on the whole line; and an
+// oracle that shares code with what it checks shares its faults.
 inline void parseLogLineHost(std::string_view line, SentenceFields& fields)
 {
-    std::string workCopy(line);
-    const std::size_t textLength = std::strlen(workCopy.c_str());
-    replaceFieldSeparators(workCopy.data());
-    std::string tagToken(textLength + 1, '\0');
-    double leadingValue = 0.0;
-    int hours = 0;
-    int minutes = 0;
-    double seconds = 0.0;
+    std::string text(line.substr(0, line.find('\0')));
+    const std::size_t lineFeed = std::min(text.find('\n'), text.size());
+    std::replace(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(lineFeed), ',', ' ');
+    // %s is unbounded: room for any token of the text whole.
+    std::string tag(text.size() + 1, '\0');
     // cppcheck-suppress invalidscanf
-    const int stored = std::sscanf(workCopy.c_str(), "%lf %s %2d%2d%6lf", // NOLINT(cert-err34-c)
-                                   &leadingValue, tagToken.data(), &hours, &minutes, &seconds);
-    if (stored >= 1) {
-        fields.leadingValue = leadingValue;
-    }
+    const int stored = std::sscanf(text.c_str(), "%lf %s %2d%2d%6lf", // NOLINT(cert-err34-c)
+                                   &fields.leadingValue, tag.data(), &fields.hours, &fields.minutes, &fields.seconds);
     if (stored >= 2) {
-        std::snprintf(fields.tag, sizeof fields.tag, "%.*s", SentenceFields::kTagCapacity, tagToken.c_str());
-    }
-    if (stored >= 3) {
-        fields.hours = hours;
-    }
-    if (stored >= 4) {
-        fields.minutes = minutes;
-    }
-    if (stored >= 5) {
-        fields.seconds = seconds;
+        std::snprintf(fields.tag, sizeof fields.tag, "%.*s", SentenceFields::kTagCapacity, tag.c_str());
     }
     fields.secondsOfDay = computeSecondsOfDay(fields);
 }

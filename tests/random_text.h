@@ -1,10 +1,22 @@
 #pragma once
 
 // The random draws the generators of test inputs are made of.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
+
+// How many inputs each differential test draws: a million by default;
+// NMEACLOCK_DIFFERENTIAL_COUNT sets fewer for slow (sanitized) builds or
+// more for a long run.
+inline std::size_t sampleCount()
+{
+    const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
+    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
+}
 
 class RandomText {
 protected:
@@ -46,6 +58,25 @@ protected:
         default:
             return digits(pick(9));
         }
+    }
+
+    // Any bit pattern: every exponent, subnormals, infinities and NaNs.
+    double anyDouble()
+    {
+        const std::uint64_t bits = random_();
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+
+    // `value` moved by up to three representable doubles either way.
+    double nudge(double value)
+    {
+        const int steps = static_cast<int>(random_() % 7) - 3;
+        for (int i = 0; i < std::abs(steps); ++i) {
+            value = std::nextafter(value, steps > 0 ? INFINITY : -INFINITY);
+        }
+        return value;
     }
 
     std::mt19937_64 random_;

@@ -389,6 +389,49 @@ inline RunResult runTool(const std::string& folder, const std::vector<std::strin
     return result;
 }
 
+// A first run that holds the table run.zdapc while it converts run.log, a
+// FIFO the test feeds through `sender`: the line "1,$GPZDA,000001" is in
+// the table and echoed, and the run waits for more. run.txt, a second log
+// for the same table, holds "9,$GPZDA,000009". For tests of a second run
+// beside the first; call through ASSERT_NO_FATAL_FAILURE.
+inline void startRunHoldingItsTable(const std::string& folder, ToolProcess& first, int& sender)
+{
+    const std::string log = folder + "/run.log";
+    ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
+    writeFile(folder + "/run.txt", "9,$GPZDA,000009\n");
+    first = startTool(folder, {"run.log"});
+    sender = ::open(log.c_str(), O_WRONLY);
+    ASSERT_GE(sender, 0);
+    const std::string line = "1,$GPZDA,000001\n";
+    ASSERT_EQ(::write(sender, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ASSERT_EQ(readOutput(first, 26), "       1.000        1.000\n");
+}
+
+// A run under an address-space limit, which may be too little for the
+// program to be loaded at all (`loaded` false).
+struct LimitedRun {
+    bool loaded = false;
+    int status = 0; // as waitpid gives it
+    std::string out;
+    std::string err;
+};
+
+inline LimitedRun runUnderAddressSpaceLimit(const std::string& folder, const std::vector<std::string>& args,
+                                            rlim_t limit)
+{
+    ToolProcess tool = startTool(folder, args, {.addressSpaceLimit = limit});
+    LimitedRun run;
+    run.out = readOutput(tool);
+    ::close(tool.out);
+    ::waitpid(tool.pid, &run.status, 0);
+    run_tool_detail::drainStderr(tool);
+    ::close(tool.err);
+    run.err = tool.errText;
+    run.loaded = run.err.find("error while loading shared libraries") == std::string::npos &&
+                 run.err.find("initial thread") == std::string::npos;
+    return run;
+}
+
 // A pseudo-terminal that passes bytes as they are: no echo of input, no
 // carriage returns added to output, lines handed out one by one, and ^D at
 // the start of a line ends the input. The tool opens `name`; the test

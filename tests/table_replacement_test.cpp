@@ -226,13 +226,9 @@ TEST_F(TableReplacement, RunsAtOnceOnOneTableNeverShareIt)
 // (`>> TABLE`) must not put its message into that table.
 TEST_F(TableReplacement, StandardOutputThatIsATableAnotherRunHoldsGetsNothing)
 {
-    ASSERT_EQ(::mkfifo(dir.file("run.log").c_str(), 0600), 0);
-    writeFile(dir.file("run.txt"), "9,$GPZDA,000009\n");
-    ToolProcess first = startTool(dir.path.string(), {"run.log"});
-    const int sender = ::open(dir.file("run.log").c_str(), O_WRONLY);
-    ASSERT_GE(sender, 0);
-    ASSERT_EQ(::write(sender, kLogLine.data(), kLogLine.size()), static_cast<ssize_t>(kLogLine.size()));
-    EXPECT_EQ(readOutput(first, kRow.size()), kRow);
+    ToolProcess first;
+    int sender = -1;
+    ASSERT_NO_FATAL_FAILURE(startRunHoldingItsTable(dir.path.string(), first, sender));
 
     const RunResult second = run({"run.txt", "run.zdapc"}, {.stdoutMode = StdoutMode::AppendToFile});
     EXPECT_EQ(second.status, 1);

@@ -133,6 +133,15 @@ ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd)
 {
     try {
         OutputSink table(tableFd, echoFd);
+        return convertLog(source, table);
+    } catch (const std::bad_alloc&) {
+        return ConversionEnd::ReadFailed;
+    }
+}
+
+ConversionEnd convertLog(BlockSource& source, OutputSink& table)
+{
+    try {
         LineReader log(source);
         return convertLines(log, table);
     } catch (const std::bad_alloc&) {

@@ -3,6 +3,7 @@
 #include <string_view>
 
 class BlockSource;
+struct OutputSink;
 
 // The open log and, once the pass has created it, the table.
 struct ConversionStreams {
@@ -23,6 +24,10 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd);
 // The same from a source of blocks chosen by the caller (a test's bytes in
 // memory).
 ConversionEnd convertLog(BlockSource& source, int tableFd, int echoFd);
+
+// The same into the caller's sink, which can then serve one log after
+// another without a new buffer each time (a fuzz target's inputs).
+ConversionEnd convertLog(BlockSource& source, OutputSink& table);
 
 // Converts the whole log named `inputName` (open as streams.input) into its
 // table file and standard output, then prints how it ended (nothing when a

@@ -2,8 +2,10 @@
 #include "common/not_a_number.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 void replaceFieldSeparators(char* text)
@@ -16,6 +18,22 @@ void replaceFieldSeparators(char* text)
 }
 
 namespace {
+
+// sscanf that cannot mistake running out of memory for a line that matches
+// nothing: glibc reads a long number's digits into memory it allocates, and
+// when that fails it returns EOF with ENOMEM, the count of an empty text.
+// The pass turns bad_alloc into its write error after whole rows.
+template <typename... Targets>
+int scanText(const char* text, const char* format, Targets... targets)
+{
+    errno = 0;
+    // cppcheck-suppress invalidscanf
+    const int stored = std::sscanf(text, format, targets...); // NOLINT(cert-err34-c)
+    if (stored == EOF && errno == ENOMEM) {
+        throw std::bad_alloc();
+    }
+    return stored;
+}
 
 // The C library's whitespace, which every conversion below skips first.
 bool isScanBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -45,9 +63,7 @@ bool scanDouble(const char*& p, std::size_t width, double& value)
         return true;
     }
     int consumed = 0;
-    // cppcheck-suppress invalidscanf
-    const int stored = width == 0 ? std::sscanf(start, "%lf%n", &value, &consumed)  // NOLINT(cert-err34-c)
-                                  : std::sscanf(start, "%6lf%n", &value, &consumed); // NOLINT(cert-err34-c)
+    const int stored = scanText(start, width == 0 ? "%lf%n" : "%6lf%n", &value, &consumed);
     p = start + consumed;
     return stored == 1;
 }
@@ -57,8 +73,7 @@ template <typename Value>
 bool scanOne(const char*& p, const char* format, Value* value)
 {
     int consumed = 0;
-    // cppcheck-suppress invalidscanf
-    const int stored = std::sscanf(p, format, value, &consumed); // NOLINT(cert-err34-c)
+    const int stored = scanText(p, format, value, &consumed);
     p += consumed;
     return stored == 1;
 }
@@ -88,9 +103,7 @@ void parseLogLineReference(std::string_view line, SentenceFields& fields)
     const char* p = workCopy.c_str();
     int stored = 0;
     if (std::strchr(p, '(') == nullptr) {
-        // cppcheck-suppress invalidscanf
-        stored = std::sscanf(p, "%lf %s %2d%2d%6lf", // NOLINT(cert-err34-c)
-                             &leadingValue, tagToken.data(), &hours, &minutes, &seconds);
+        stored = scanText(p, "%lf %s %2d%2d%6lf", &leadingValue, tagToken.data(), &hours, &minutes, &seconds);
     } else if (scanDouble(p, 0, leadingValue)) {
         stored = 1;
         if (scanOne(p, " %s%n", tagToken.data())) {
