@@ -8,11 +8,8 @@
 #include <bit>
 #include <cstring>
 
-namespace {
-
-// One value of the row from its digits as typed, else from its binary
-// value by integer arithmetic (every double), kept for the next line if it
-// fits.
+// From its digits as typed, else from its binary value by integer
+// arithmetic (every double), kept for the next line if it fits.
 char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
 {
     char* end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
@@ -27,28 +24,15 @@ char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept
     return end;
 }
 
-// One value of the row: the text its column last wrote if the value has
-// the same bits, else writeAndKeepValue. Inline, as most values of real
-// logs are such repeats.
-[[gnu::always_inline]] inline char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
-{
-    if (std::bit_cast<std::uint64_t>(value) == kept.bits && kept.length != 0) {
-        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
-        return out + kept.length;
-    }
-    return writeAndKeepValue(typed, value, kept, out);
-}
-
-} // namespace
-
 std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
 {
-    // 1. The common shape, from its bytes straight to the row.
-    if (const std::size_t length = convertTimeLineFast(line, state, row); length != 0) {
+    // 1. The common shape, from its bytes straight to the row; 2. a
+    // timestamp and a tag, and no number where the time would be.
+    if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
         return length;
     }
 
-    // 2. Any other line: one that stores nothing keeps the record's values;
+    // 3. Any other line: one that stores nothing keeps the record's values;
     // else the fast parser, else sscanf. `typed` keeps each value's digits
     // where the line spells it as a plain decimal.
     SentenceFields& fields = state.currentRecord();
@@ -59,7 +43,7 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
         parseLogLineReference(line, fields);
     }
 
-    // 3. The two values.
+    // 4. The two values.
     char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText_, row);
     *end++ = ' ';
     end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText_, end);

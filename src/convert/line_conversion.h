@@ -1,10 +1,13 @@
 #pragma once
 
+#include "common/typed_line.h"
 #include "parse/sentence_fields.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // One log line to its table row ("%12.3f %12.3f\n"), with the record of
@@ -40,20 +43,25 @@ public:
     // The record as the reference path would have left it.
     const SentenceFields& record();
 
+    // What the common shape's path keeps.
+    struct TimeLineCache {
+        bool pending = false;
+        char pendingLine[kTimeLineBytes] = {};
+        // The last hhmmss written (its six characters, 0 for none) and its
+        // whole seconds as the row's text.
+        std::uint64_t lastClock = 0;
+        std::uint64_t lastClockText = 0;
+    };
+
 private:
     friend std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
-    friend std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
+    friend struct ConversionStateAccess; // the line converter's fast paths
 
     // Fills the record from the kept line, if there is one.
     SentenceFields& currentRecord();
 
     SentenceFields fields_;
-    bool pending_ = false;
-    char pendingLine_[kTimeLineBytes] = {};
-    // The last hhmmss written (its six characters, 0 for none) and its
-    // whole seconds as the row's text.
-    std::uint64_t lastClock_ = 0;
-    std::uint64_t lastClockText_ = 0;
+    TimeLineCache timeLine_;
     ColumnText leadingText_;
     ColumnText secondsText_;
 };
@@ -61,11 +69,14 @@ private:
 // Every line, by the fastest path that takes it:
 // 1. the common shape from its bytes straight to the row
 //    (convertTimeLineFast);
-// 2. otherwise a line that stores nothing (storesNothing) leaves the
+// 2. any other line that begins with the common shape's timestamp and a
+//    short tag: the rest of the pattern read from the tag on
+//    (convertStampedLineFast);
+// 3. otherwise a line that stores nothing (storesNothing) leaves the
 //    record as it is; any other goes to the fast parser
 //    (parseLogLineFast), and to sscanf where it declines
 //    (parseLogLineReference);
-// 3. then each value as the text its column last wrote when the value is
+// 4. then each value as the text its column last wrote when the value is
 //    the same, else from its digits as typed (formatFixed3TypedFast), else
 //    from its binary value in integer arithmetic (formatFixed3Fast, which
 //    takes every double).
@@ -74,6 +85,29 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
 // Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
 // line not of the common shape.
 std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
+
+// Step 2 alone. Returns 0 (declined), leaving `state` untouched, for any
+// line not of that shape.
+std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row);
+
+// Steps 1 and 2, the part both shapes share read once: what convertLine
+// calls. The same row as one of the two, or 0 where both decline.
+std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row);
+
+// One value of the row from its digits as typed where `typed` is valid,
+// else from its binary value; kept in `kept` for the next line if it fits.
+char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out);
+
+// The same, or the text its column last wrote (`kept`) if the value has
+// the same bits. Inline, as most values of real logs are such repeats.
+[[gnu::always_inline]] inline char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
+{
+    if (std::bit_cast<std::uint64_t>(value) == kept.bits && kept.length != 0) {
+        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
+        return out + kept.length;
+    }
+    return writeAndKeepValue(typed, value, kept, out);
+}
 
 // The definition: sscanf and the plain formatter.
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);

@@ -1,4 +1,6 @@
-// convertTimeLineFast: the common line shape from its bytes to its row.
+// convertTimeLineFast: the common line shape from its bytes to its row;
+// convertStampedLineFast (its contract at the end): the other lines that
+// begin alike.
 //
 // Input: any bytes. Accepts only a line of at
 // least kTimeLineBytes bytes that starts
@@ -33,6 +35,7 @@
 // it is the record the line would have given at once.
 // When it returns 0, `state` is untouched and `row` holds nothing.
 #include "convert/line_conversion.h"
+#include "parse/log_line_parser.h"
 #include "format/table_format.h"
 #include "common/arithmetic.h"
 #include "common/digit_mask.h"
@@ -121,12 +124,11 @@ struct TimeLineShape {
 int tagOffset(const TimeLineShape& shape) { return shape.integerDigits + shape.fractionDigits + 2; }
 int timeOffset(const TimeLineShape& shape) { return tagOffset(shape) + shape.tagLength + 1; }
 
-// Reads T S at `text`: the tag's length, 0 if it is not there.
+// Reads T S at `text`, T being 1 to 7 bytes none of which is a comma or
+// below '!': its length, 0 if it is not there. The common shape's T also
+// begins with '$'.
 int readTag(const char* text)
 {
-    if (text[0] != '$') {
-        return 0;
-    }
     const int length = firstSeparatorCandidate(loadEightChars(text));
     return (length < 8 && isFieldSeparator(text[length])) ? length : 0;
 }
@@ -159,28 +161,39 @@ bool findCountsTime(const char* text, std::uint64_t digits, int time, TimeLineSh
            endsSeconds(text[time + 4 + shape.countSecondsDigits]);
 }
 
+// What the first kTimeLineBytes bytes of a line are.
+enum class LineStart {
+    other,     // not I.F S T S
+    timeLine,  // the common shape
+    timestamp, // I.F S T S, then not the common shape
+};
+
 // Checks the shape on the first kTimeLineBytes bytes of `text`.
-[[gnu::always_inline]] inline bool findTimeLine(const char* text, TimeLineShape& shape)
+[[gnu::always_inline]] inline LineStart findTimeLine(const char* text, TimeLineShape& shape)
 {
     const std::uint64_t digits = digitMaskFast(text);
     const int integerDigits = digitRunAt(digits, 0);
     if (integerDigits == 0 || integerDigits > 10 || text[0] == '0' || text[integerDigits] != '.' ||
         (integerDigits == 10 && !tenDigitsBelowTypedLimit(text))) {
-        return false;
+        return LineStart::other;
     }
     const int fractionDigits = digitRunAt(digits, integerDigits + 1);
     if (fractionDigits == 0 || fractionDigits > 6 || !isFieldSeparator(text[integerDigits + 1 + fractionDigits])) {
-        return false;
+        return LineStart::other;
     }
     shape.integerDigits = integerDigits;
     shape.fractionDigits = fractionDigits;
     shape.tagLength = readTag(text + tagOffset(shape));
     if (shape.tagLength == 0) {
-        return false;
+        return LineStart::other;
+    }
+    if (text[tagOffset(shape)] != '$') {
+        return LineStart::timestamp;
     }
     const int time = timeOffset(shape);
     shape.counts = false;
-    return findClockTime(text, digits, time, shape) || findCountsTime(text, digits, time, shape);
+    return (findClockTime(text, digits, time, shape) || findCountsTime(text, digits, time, shape)) ? LineStart::timeLine
+                                                                                                  : LineStart::timestamp;
 }
 
 // The value of `count` (1 to 8) digits at `text`.
@@ -368,34 +381,160 @@ char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint6
     return out + kFieldWidth;
 }
 
+// A line that begins I.F S T S (read into `shape`) and goes on otherwise
+// than the common shape, from `text`, readable for kTimeLineBytes bytes:
+// see convertStampedLineFast. Out of line: the common shape's path stays
+// as it was.
+[[gnu::noinline]] std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape,
+                                                 ConversionState& state, char* row);
+
+// The same for a line shorter than kTimeLineBytes, read from a copy
+// padded with NULs.
+[[gnu::noinline]] std::size_t convertShortStampedLine(std::string_view line, ConversionState& state, char* row);
+
+} // namespace
+
+// The parts of a ConversionState that the fast paths use.
+struct ConversionStateAccess {
+    static ConversionState::TimeLineCache& timeLine(ConversionState& state) { return state.timeLine_; }
+    static ColumnText& leadingText(ConversionState& state) { return state.leadingText_; }
+    static ColumnText& secondsText(ConversionState& state) { return state.secondsText_; }
+    // Filled from a kept line first, if there is one.
+    static SentenceFields& record(ConversionState& state) { return state.currentRecord(); }
+};
+
+namespace {
+
+// The row of a line of the common shape; its first bytes kept.
+[[gnu::always_inline]] inline std::size_t writeTimeLine(const char* text, const TimeLineShape& shape,
+                                                        ConversionState& state, char* row)
+{
+    ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
+    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
+    cache.pending = true;
+
+    char* end = writeTimestamp(text, shape, row);
+    *end++ = ' ';
+    end = writeSecondsOfDay(text + timeOffset(shape), shape, cache.lastClock, cache.lastClockText, end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - row);
+}
+
+std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape, ConversionState& state,
+                               char* row)
+{
+    TimeOfDayFields time;
+    const char* const rest = text + timeOffset(shape);
+    if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
+        return 0;
+    }
+    // I.F as typed, for the table writer, and as the double strtod reads.
+    TypedNumber timestamp;
+    timestamp.valid = true;
+    timestamp.digits = timestampDigits(text, shape);
+    timestamp.fractionDigits = shape.fractionDigits;
+    timestamp.integerDigits = shape.integerDigits;
+    timestamp.text = text;
+    SentenceFields& fields = ConversionStateAccess::record(state);
+    fields.leadingValue = static_cast<double>(timestamp.digits) / kExactPowersOfTen[shape.fractionDigits];
+    std::memcpy(fields.tag, text + tagOffset(shape), 8);
+    fields.tag[shape.tagLength] = '\0';
+    TypedNumber typedSecondsOfDay;
+    storeTimeOfDay(time, fields, typedSecondsOfDay);
+
+    // Not writeTimestamp: its one call stays on the common shape's path.
+    char* end = writeValue(timestamp, fields.leadingValue, ConversionStateAccess::leadingText(state), row);
+    *end++ = ' ';
+    end = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - row);
+}
+
+std::size_t convertShortStampedLine(std::string_view line, ConversionState& state, char* row)
+{
+    if (line.empty() || static_cast<unsigned char>(line.front() - '1') >= 9) {
+        return 0;
+    }
+    char padded[kTimeLineBytes] = {};
+    std::memcpy(padded, line.data(), line.size());
+    TimeLineShape shape{};
+    if (findTimeLine(padded, shape) != LineStart::timestamp) {
+        return 0;
+    }
+    return convertStampedLine(padded, line.size(), shape, state, row);
+}
+
 } // namespace
 
 std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row)
 {
     TimeLineShape shape{};
-    if (line.size() < kTimeLineBytes || !findTimeLine(line.data(), shape)) {
+    if (line.size() < kTimeLineBytes || findTimeLine(line.data(), shape) != LineStart::timeLine) {
         return 0;
     }
-    const char* const text = line.data();
-    std::memcpy(state.pendingLine_, text, kTimeLineBytes);
-    state.pending_ = true;
+    return writeTimeLine(line.data(), shape, state, row);
+}
 
-    char* end = writeTimestamp(text, shape, row);
-    *end++ = ' ';
-    end = writeSecondsOfDay(text + timeOffset(shape), shape, state.lastClock_, state.lastClockText_, end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - row);
+// convertStampedLineFast: the other lines that begin as the common shape.
+//
+// Input: any bytes. Accepts only a line whose text (up to its end or its
+// first NUL) starts
+//     I.F S T S R
+// I.F and S as in the common shape; T: 1 to 7 characters, none of them a
+// comma or a byte below '!' (the common shape's T is one of these); R: the
+// rest of the line, which is not of the common shape (else that path
+// takes the line) and which scanTimeOfDayFast takes. Logs of instruments
+// (HDT, VTG, MWV, XTE sentences) and receivers' GSA, GLL and AIVDM lines
+// are mostly such lines.
+// Guarantee: when it returns non-zero, `row` is what convertLineReference
+// writes and the record what parseLogLineReference stores:
+// - "%lf" reads I.F and "%s" reads T, as on the common shape: I.F ends at
+//   S, T is a whole token that fits the record's tag;
+// - the rest of the pattern, " %2d%2d%6lf", runs on R as parseLogLineFast
+//   runs it after a tag (scanTimeOfDayFast, storeTimeOfDay), under that
+//   parser's guarantee, with the same typed time of day;
+// - I.F is the double of its digits over 10^decimals, both exact (Clinger's
+//   fast path), and is written from its typed digits by
+//   formatFixed3TypedFast under that formatter's proof (below 2^33, at most
+//   six decimals), or from its binary value where the formatter declines.
+// A line shorter than kTimeLineBytes is read from a copy padded with NULs,
+// which end its text where the line ends: every byte the shape checks lies
+// inside the line or is such a NUL, which no part of I.F S T S accepts.
+// When it returns 0, `state` is untouched and `row` holds nothing.
+std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    if (line.size() < kTimeLineBytes) {
+        return convertShortStampedLine(line, state, row);
+    }
+    TimeLineShape shape{};
+    if (findTimeLine(line.data(), shape) != LineStart::timestamp) {
+        return 0;
+    }
+    return convertStampedLine(line.data(), line.size(), shape, state, row);
+}
+
+std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    if (line.size() < kTimeLineBytes) {
+        return convertShortStampedLine(line, state, row);
+    }
+    TimeLineShape shape{};
+    const LineStart start = findTimeLine(line.data(), shape);
+    if (start != LineStart::timeLine) {
+        return start == LineStart::timestamp ? convertStampedLine(line.data(), line.size(), shape, state, row) : 0;
+    }
+    return writeTimeLine(line.data(), shape, state, row);
 }
 
 SentenceFields& ConversionState::currentRecord()
 {
-    if (pending_) {
+    if (timeLine_.pending) {
         TimeLineShape shape{};
         // The kept line passed this check when it was converted.
-        if (findTimeLine(pendingLine_, shape)) {
-            storeTimeLine(pendingLine_, shape, fields_);
+        if (findTimeLine(timeLine_.pendingLine, shape) == LineStart::timeLine) {
+            storeTimeLine(timeLine_.pendingLine, shape, fields_);
         }
-        pending_ = false;
+        timeLine_.pending = false;
     }
     return fields_;
 }

@@ -3,6 +3,7 @@
 #include "parse/sentence_fields.h"
 #include "common/typed_line.h"
 
+#include <cstdint>
 #include <string_view>
 
 // A log line as read: no line feed but, possibly, one at its very end. A NUL
@@ -19,6 +20,25 @@ void replaceFieldSeparators(char* text);
 // `typed` gets the table line's two values as typed, where they are plain
 // decimals; both are marked invalid first.
 bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed);
+
+// The pattern's last three conversions, " %2d%2d%6lf", as the fast parser
+// runs them after the tag.
+struct TimeOfDayFields {
+    std::int32_t hours = 0;
+    std::int32_t minutes = 0;
+    double seconds = 0.0;
+    TypedNumber typedSeconds;
+    int stored = 0; // how many of the three sscanf stores, in order
+};
+
+// Runs them on `rest`, the text after the tag's separator, exactly as
+// parseLogLineFast does on a line whose number and tag end there: false
+// (declined) where it would decline the line.
+bool scanTimeOfDayFast(std::string_view rest, TimeOfDayFields& time);
+
+// Stores the values scanTimeOfDayFast read into the record and recomputes
+// secondsOfDay, as parseLogLineFast does; `typedSecondsOfDay` as there.
+void storeTimeOfDay(const TimeOfDayFields& time, SentenceFields& fields, TypedNumber& typedSecondsOfDay);
 
 // Through the C library's sscanf, a conversion at a time, NAN(...) read by
 // the standard rule: the definition of what a line means, and the path for

@@ -24,8 +24,8 @@
 // pattern did not reach untouched and secondsOfDay recomputed;
 // `typed` holds the leading number's digits when it was read and has a
 // digit before its point, and the digits of the time of day when all five
-// values were read, hours and minutes as four plain digits and the seconds
-// not negative; the rest of `typed` is invalid. When it returns false,
+// values were read and hours, minutes and seconds are not negative; the
+// rest of `typed` is invalid. When it returns false,
 // `fields` is untouched and `typed` invalid.
 #include "parse/log_line_parser.h"
 #include "common/arithmetic.h"
@@ -265,10 +265,9 @@ Field unusualNumberEnd(const DigitString& number, const char* p, const char* lim
     return true;
 }
 
-// "%2d%2d": four digits in a row, the usual case, at once. `plain` is set
-// when the line had those four digits. Returns how many of the two were
-// read.
-int readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, bool& plain)
+// "%2d%2d": four digits in a row, the usual case, at once. Returns how
+// many of the two were read.
+[[gnu::always_inline]] inline int readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes)
 {
     skipSeparators(c);
     if (c.end - c.at >= 8) {
@@ -278,11 +277,9 @@ int readHoursAndMinutes(Cursor& c, std::int32_t& hours, std::int32_t& minutes, b
             hours = digit(0) * 10 + digit(1);
             minutes = digit(2) * 10 + digit(3);
             c.at += 4;
-            plain = true;
             return 2;
         }
     }
-    plain = false;
     if (!readTwoCharInteger(c, hours)) {
         return 0;
     }
@@ -321,17 +318,49 @@ void storeTag(std::string_view tag, const char* lineEnd, SentenceFields& fields)
     fields.tag[kept] = '\0';
 }
 
+// hours * 3600 + minutes * 60 + seconds on the digits, where all three
+// were read and none is negative (seconds read as a not-a-number have no
+// digits to sum): at most 362,340 + 999,999 with five decimals, far
+// inside 64 bits.
+void setTypedSecondsOfDay(const TimeOfDayFields& time, TypedNumber& sum)
+{
+    if (time.stored != 3 || time.hours < 0 || time.minutes < 0 || time.typedSeconds.negative ||
+        std::isnan(time.seconds)) {
+        return;
+    }
+    const TypedNumber& seconds = time.typedSeconds;
+    const auto wholeMinutes =
+        static_cast<std::uint64_t>(time.hours) * 3600 + static_cast<std::uint64_t>(time.minutes) * 60;
+    sum.valid = true;
+    sum.negative = false;
+    sum.digits = wholeMinutes * kPowersOfTen[seconds.fractionDigits] + seconds.digits;
+    sum.fractionDigits = seconds.fractionDigits;
+    sum.text = nullptr;
+}
+
+// Runs " %2d%2d%6lf" from `c` on and sets time.stored, how many of the
+// three values sscanf stores (0 to 3); false where the line is declined.
+[[gnu::always_inline]] inline bool scanTimeOfDay(Cursor c, TimeOfDayFields& time)
+{
+    const int timeParts = readHoursAndMinutes(c, time.hours, time.minutes);
+    if (timeParts < 2) {
+        time.stored = timeParts;
+        return true;
+    }
+    skipSeparators(c);
+    const char* const secondsLimit = (c.end - c.at > 6) ? c.at + 6 : c.end;
+    const Field seconds = readDecimal(c, secondsLimit, time.seconds, time.typedSeconds);
+    time.stored = seconds == Field::read ? 3 : 2;
+    return seconds != Field::declined;
+}
+
 // The values sscanf stores, in the pattern's order, before any is stored;
 // the leading number's typed digits go straight to the caller's TypedLine.
 struct ScannedLine {
     double leadingValue;
     std::string_view tag;
-    std::int32_t hours;
-    std::int32_t minutes;
-    bool plainHoursAndMinutes;
-    double seconds;
-    TypedNumber typedSeconds;
-    int stored; // how many of the above sscanf stores
+    TimeOfDayFields time;
+    int stored; // how many of the five values sscanf stores
 };
 
 // Sets how many values sscanf stores when a conversion ends as `field`
@@ -359,15 +388,9 @@ constexpr bool countStored(ScannedLine& line, Field field, int before)
         return true;
     }
 
-    const int timeParts = readHoursAndMinutes(c, line.hours, line.minutes, line.plainHoursAndMinutes);
-    if (timeParts < 2) {
-        line.stored = 2 + timeParts;
-        return true;
-    }
-
-    skipSeparators(c);
-    const char* const secondsLimit = (c.end - c.at > 6) ? c.at + 6 : c.end;
-    return countStored(line, readDecimal(c, secondsLimit, line.seconds, line.typedSeconds), 4);
+    const bool scanned = scanTimeOfDay(c, line.time);
+    line.stored = 2 + line.time.stored;
+    return scanned;
 }
 
 // The first `stored` values into the record, the others left as they were.
@@ -376,13 +399,13 @@ constexpr bool countStored(ScannedLine& line, Field field, int before)
 {
     switch (stored) {
     case 5:
-        fields.seconds = line.seconds;
+        fields.seconds = line.time.seconds;
         [[fallthrough]];
     case 4:
-        fields.minutes = line.minutes;
+        fields.minutes = line.time.minutes;
         [[fallthrough]];
     case 3:
-        fields.hours = line.hours;
+        fields.hours = line.time.hours;
         [[fallthrough]];
     case 2:
         storeTag(line.tag, lineEnd, fields);
@@ -394,20 +417,6 @@ constexpr bool countStored(ScannedLine& line, Field field, int before)
         break;
     }
     fields.secondsOfDay = computeSecondsOfDay(fields);
-}
-
-// hours * 3600 + minutes * 60 + seconds on the digits: at most 362,340 +
-// 999,999 with five decimals, far inside 64 bits.
-void setTypedSecondsOfDay(const ScannedLine& line, TypedNumber& sum)
-{
-    const TypedNumber& seconds = line.typedSeconds;
-    const auto wholeMinutes =
-        static_cast<std::uint64_t>(line.hours) * 3600 + static_cast<std::uint64_t>(line.minutes) * 60;
-    sum.valid = true;
-    sum.negative = false;
-    sum.digits = wholeMinutes * kPowersOfTen[seconds.fractionDigits] + seconds.digits;
-    sum.fractionDigits = seconds.fractionDigits;
-    sum.text = nullptr;
 }
 
 } // namespace
@@ -423,10 +432,31 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
         return false;
     }
     storeFields(scanned, scanned.stored, c.end, fields);
-    // Seconds read as a not-a-number have no digits to sum.
-    if (scanned.stored == 5 && scanned.plainHoursAndMinutes && !scanned.typedSeconds.negative &&
-        !std::isnan(scanned.seconds)) {
-        setTypedSecondsOfDay(scanned, typed.secondsOfDay);
-    }
+    setTypedSecondsOfDay(scanned.time, typed.secondsOfDay);
     return true;
+}
+
+bool scanTimeOfDayFast(std::string_view rest, TimeOfDayFields& time)
+{
+    return scanTimeOfDay(Cursor{rest.data(), rest.data() + rest.size()}, time);
+}
+
+void storeTimeOfDay(const TimeOfDayFields& time, SentenceFields& fields, TypedNumber& typedSecondsOfDay)
+{
+    typedSecondsOfDay.valid = false;
+    switch (time.stored) {
+    case 3:
+        fields.seconds = time.seconds;
+        [[fallthrough]];
+    case 2:
+        fields.minutes = time.minutes;
+        [[fallthrough]];
+    case 1:
+        fields.hours = time.hours;
+        break;
+    default:
+        break;
+    }
+    fields.secondsOfDay = computeSecondsOfDay(fields);
+    setTypedSecondsOfDay(time, typedSecondsOfDay);
 }
