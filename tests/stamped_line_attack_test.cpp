@@ -265,6 +265,36 @@ TEST(StampedLineAttack, ShortLinesCutAtEveryByte)
     }
 }
 
+// Every text of up to four characters from the bytes that matter to
+// " %2d%2d%6lf" (digits, signs, point, exponent, blank, comma, NUL, hex,
+// nan, CR) after a tag, after a line that stores all five values and after
+// one of the common shape.
+TEST(StampedLineAttack, EveryShortTimeFieldAfterATag)
+{
+    const std::string alphabet("019-+.e ,\0xn\r", 13);
+    const char* const heads[] = {"12.5,T,", "1628762156.9995 ABCDEFG ", "3.25,$GPZDA,12"};
+    const char* const before[] = {"5.5 $A -1-1-1.5\n", "1797343331.2419 $GNRMC,140211.10,A,4807.0381,N\n"};
+    std::size_t total = 1;
+    for (std::size_t length = 0; length <= 4; ++length, total *= alphabet.size()) {
+        for (std::size_t code = 0; code < total; ++code) {
+            std::string body;
+            for (std::size_t i = 0, rest = code; i < length; ++i, rest /= alphabet.size()) {
+                body += alphabet[rest % alphabet.size()];
+            }
+            for (const char* head : heads) {
+                for (const char* first : before) {
+                    for (const char* ending : {"", "\n"}) {
+                        Mismatch mismatch;
+                        ASSERT_FALSE(firstMismatch({first, head + body + ending}, mismatch))
+                            << "line \"" << printable(mismatch.line) << "\": expected \"" << mismatch.expected
+                            << "\", got \"" << mismatch.actual << "\"";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // Whole logs through the built tool: its table and echo against the plain
 // table of the same log.
 TEST(StampedLineAttack, WholeToolAgreesWithPlainTable)
