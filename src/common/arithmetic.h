@@ -4,7 +4,9 @@
 // share: powers of ten, character classes, the layout of a double, and the
 // bound up to which a typed number decides its own rounding.
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 
 // 10^0 to 10^19, the largest power of ten below 2^64.
@@ -48,6 +50,18 @@ constexpr bool isScanfBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// What ends a field of a log line: those blanks, and the comma, which the
+// parser turns into one. A table, as the parser asks it for every byte.
+inline constexpr std::array<bool, 256> kLogBlanks = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        table[static_cast<std::size_t>(c)] = isScanfBlank(static_cast<char>(c)) || c == ',';
+    }
+    return table;
+}();
+
+constexpr bool isLogBlank(char c) { return kLogBlanks[static_cast<unsigned char>(c)]; }
+
 // IEEE 754 binary64: a normal value is (2^52 + fraction) * 2^(biased
 // exponent - 1075).
 inline constexpr int kSignificandBits = 52;
@@ -78,4 +92,7 @@ inline DecodedDouble decodeDouble(double value)
 // rounding of its third decimal by its digits alone (see
 // formatFixed3TypedFast): 2^33, so that its double lies within 2^-21 of it.
 inline constexpr std::uint64_t kTypedIntegerLimit = std::uint64_t{1} << 33;
+inline constexpr int kTypedIntegerDigits = 10; // of the limit, the most such a number has
+static_assert(kTypedIntegerLimit >= kPowersOfTen[kTypedIntegerDigits - 1] &&
+              kTypedIntegerLimit < kPowersOfTen[kTypedIntegerDigits]);
 inline constexpr int kMaxTypedFractionDigits = 6;
