@@ -38,7 +38,6 @@ inline constexpr std::uint64_t kPowersOfTen[] = {1ULL,
 inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-inline constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << 53;
 
 // ASCII classes, independent of the locale.
 constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
@@ -67,6 +66,10 @@ constexpr bool isLogBlank(char c) { return kLogBlanks[static_cast<unsigned char>
 inline constexpr int kSignificandBits = 52;
 inline constexpr int kExponentBias = 1023;
 inline constexpr std::uint64_t kImplicitBit = std::uint64_t{1} << kSignificandBits;
+// 53 bits of precision, the implicit bit included: every integer up to
+// 2^53 is a double exactly (the bound of Clinger's fast path above).
+inline constexpr int kPrecisionBits = kSignificandBits + 1;
+inline constexpr std::uint64_t kLargestExactInteger = std::uint64_t{1} << kPrecisionBits;
 // The biased exponent of infinities and NaNs (all ones), and the top bit of
 // the fraction, which makes a NaN quiet.
 inline constexpr int kNonFiniteExponent = 0x7FF;

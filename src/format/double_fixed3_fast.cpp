@@ -228,12 +228,11 @@ constexpr std::array<std::uint64_t, kMaxWindowShift + 1> kNearStepLimits = [] {
         // The value lies below 2^(53 - shift), so its exponent is at most
         // that of the largest power of ten below it (and at most 12 in the
         // window: larger values go to formatExact).
-        constexpr int kPrecision = kSignificandBits + 1; // 53, the implicit bit included
         double bound = 1.0;
-        for (int i = shift; i < kPrecision; ++i) {
+        for (int i = shift; i < kPrecisionBits; ++i) {
             bound *= 2.0;
         }
-        for (int i = kPrecision; i < shift; ++i) {
+        for (int i = kPrecisionBits; i < shift; ++i) {
             bound /= 2.0;
         }
         int largestExponent = -20;
