@@ -58,8 +58,8 @@ int main(int argc, char* argv[])
             std::snprintf(stamp, sizeof stamp, "%.*f", decimals, pc);
         } else { // Python's repr of a time rounded to microseconds: no zeros at the end
             const int length = std::snprintf(stamp, sizeof stamp, "%.6f", pc);
-            for (int i = length - 1; i > 0 && stamp[i] == '0' && stamp[i - 1] != '.'; --i) {
-                stamp[i] = '\0';
+            for (int at = length - 1; at > 0 && stamp[at] == '0' && stamp[at - 1] != '.'; --at) {
+                stamp[at] = '\0';
             }
         }
         const std::string time = timeOfDay(tenths);

@@ -55,6 +55,7 @@ if [[ -d $real ]]; then
 fi
 if ((${#singles[@]} > 0)); then
     mix_source="the ${#singles[@]} logs of $real, concatenated and repeated"
+    mix_name="real mix"
     cat "${singles[@]}" >"$work/once.log"
     [[ -s $work/once.log ]] || { echo "the logs of $real are empty" >&2; exit 1; }
     # The loop ends when head has its lines and cat its SIGPIPE.
@@ -62,6 +63,7 @@ if ((${#singles[@]} > 0)); then
     rm "$work/once.log"
 else
     mix_source="bench/generate_mix (no logs in $real)"
+    mix_name="generated mix"
     "$build/bench/generate_mix" "$lines" "$work/mix.log"
 fi
 
@@ -107,7 +109,7 @@ bench() {
         -v speedup="$(awk '{ print $2 / $1 }' "$work/times" | median)" \
         -v overFloor="$(awk '{ print $1 / $3 }' "$work/times" | median)" \
         -v cpuOverFloor="$(awk '{ print ($5 > 0 ? $4 / $5 : 0) }' "$work/times" | median)" \
-        -v title="$([[ $name == mix ]] && echo "real mix" || echo "generated log"), standard output $([[ $output == pipe ]] && echo "a pipe" || echo "/dev/null")" 'BEGIN {
+        -v title="$([[ $name == mix ]] && echo "$mix_name" || echo "generated log"), standard output $([[ $output == pipe ]] && echo "a pipe" || echo "/dev/null")" 'BEGIN {
         printf "%s:\n", title
         printf "  nmeaclock %.3f s, baseline %.3f s, I/O floor %.3f s (medians of %d runs)\n", fast / 1e6, slow / 1e6, floor / 1e6, runs
         printf "  speed-up over the baseline: %.1fx; time over the I/O floor: %.2fx, CPU time: %.2fx (medians of the paired ratios)\n", speedup, overFloor, cpuOverFloor
@@ -116,7 +118,7 @@ bench() {
 }
 
 echo "generated log: $lines lines, $(($(stat -c %s "$work/generated.log") / 1000000)) MB"
-echo "real mix: $lines lines, $(($(stat -c %s "$work/mix.log") / 1000000)) MB, from $mix_source"
+echo "$mix_name: $lines lines, $(($(stat -c %s "$work/mix.log") / 1000000)) MB, from $mix_source"
 for log in generated mix; do
     for output in $outputs; do
         bench "$log" "$output"

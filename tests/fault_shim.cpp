@@ -129,7 +129,7 @@ ssize_t read(int fd, void* data, size_t size)
             errno = EIO;
             return -1;
         }
-        const ssize_t got = real(fd, data, std::min<size_t>(size, limit - given));
+        const ssize_t got = real(fd, data, static_cast<size_t>(std::min<unsigned long long>(size, limit - given)));
         if (got > 0) {
             given += static_cast<unsigned long long>(got);
         }

@@ -1,4 +1,3 @@
-#include "io/block_prefetcher.h"
 #include "io/line_reader.h"
 #include "temp_dir.h"
 
@@ -22,10 +21,7 @@ struct ReadLines {
     std::vector<std::string> lines;
     bool failed = false;
     int readError = 0;
-    bool readAhead = false;
 };
-
-enum class Source { Descriptor, ReadAhead };
 
 ReadLines readLines(BlockSource& source)
 {
@@ -40,19 +36,10 @@ ReadLines readLines(BlockSource& source)
     return result;
 }
 
-ReadLines readLines(int fd, Source kind)
+ReadLines readLines(int fd)
 {
-    if (kind == Source::Descriptor) {
-        DescriptorSource source(fd);
-        return readLines(source);
-    }
-    ReadAheadSource source(fd);
-    ReadLines result;
-    if (source.started()) {
-        result = readLines(source);
-        result.readAhead = true;
-    }
-    return result;
+    DescriptorSource source(fd);
+    return readLines(source);
 }
 
 void expectSameLines(const ReadLines& expected, const ReadLines& actual, const std::string& what)
@@ -64,18 +51,13 @@ void expectSameLines(const ReadLines& expected, const ReadLines& actual, const s
     }
 }
 
-// The lines of the file read ahead in a second thread and of its bytes in
-// memory, which must match those of the plain reader.
+// The lines of the file's bytes in memory, which must match those of the
+// file read with read().
 void expectSameLinesFromEverySource(const std::string& path, const std::string& content, const std::string& what)
 {
     const int plainFd = ::open(path.c_str(), O_RDONLY);
-    const int aheadFd = ::open(path.c_str(), O_RDONLY);
-    const ReadLines plain = readLines(plainFd, Source::Descriptor);
-    const ReadLines ahead = readLines(aheadFd, Source::ReadAhead);
+    const ReadLines plain = readLines(plainFd);
     ::close(plainFd);
-    ::close(aheadFd);
-    EXPECT_TRUE(ahead.readAhead) << what;
-    expectSameLines(plain, ahead, what + ", read ahead");
     MemorySource memory(content);
     expectSameLines(plain, readLines(memory), what + ", from memory");
 }
@@ -151,7 +133,7 @@ TEST(LineReader, LinesAcrossBlocksAndLongerThanTheBuffer)
     EXPECT_FALSE(failed);
 }
 
-TEST(LineReader, ReadAheadHandsOutTheSameLines)
+TEST(LineReader, EverySourceHandsOutTheSameLines)
 {
     std::mt19937 random(10);
     const std::string fullBlock = randomLines(random, kBlock - 1) + '\n';
@@ -178,7 +160,7 @@ TEST(LineReader, ReadAheadHandsOutTheSameLines)
     }
 }
 
-TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
+TEST(LineReader, StopsAtAFailedReadAfterTheLinesBeforeIt)
 {
 #ifdef NMEACLOCK_TOOL_EMULATED
     GTEST_SKIP() << "an emulator's /proc/self/mem is not the program's memory";
@@ -194,68 +176,23 @@ TEST(LineReader, ReadAheadStopsAtAFailedReadAfterTheLinesBeforeIt)
     const std::string content = randomLines(random, size);
     std::copy(content.begin(), content.end(), static_cast<char*>(mapped));
 
-    std::vector<ReadLines> results;
-    for (const auto kind : {Source::Descriptor, Source::ReadAhead}) {
-        const int fd = ::open("/proc/self/mem", O_RDONLY);
-        ASSERT_GE(fd, 0);
-        const auto address = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mapped));
-        ASSERT_EQ(::lseek(fd, address, SEEK_SET), address);
-        results.push_back(readLines(fd, kind));
-        ::close(fd);
-    }
-    ::munmap(mapped, size);
-    EXPECT_TRUE(results[0].failed);
-    EXPECT_TRUE(results[1].failed);
-    EXPECT_TRUE(results[1].readAhead);
-    // The reason is the failed read's, also when another thread made it.
-    EXPECT_EQ(results[0].readError, EIO);
-    EXPECT_EQ(results[1].readError, EIO);
-    EXPECT_GT(results[0].lines.size(), 10000U);
-    EXPECT_EQ(results[1].lines, results[0].lines);
-}
-
-// The tool reads every log in its own thread, a file with a size and a
-// kernel pseudo-file of size 0 alike: a thread reading ahead did not earn
-// its place.
-TEST(LineReader, ToolReadsEveryLogInItsOwnThread)
-{
-#ifdef NMEACLOCK_TOOL_EMULATED
-    GTEST_SKIP() << "an emulator stands in its own file for the program's /proc/self/stat";
-#endif
-    TempDir dir;
-    writeFile(dir.file("log"), "1,$GPZDA,000001\n");
-    const struct {
-        std::string path;
-        bool readAhead;
-    } cases[] = {{dir.file("log"), false}, {"/proc/self/stat", false}};
-    for (const auto& c : cases) {
-        const int fd = ::open(c.path.c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0) << c.path;
-        const std::unique_ptr<BlockSource> source = openBlockSource(fd);
-        EXPECT_EQ(dynamic_cast<ReadAheadSource*>(source.get()) != nullptr, c.readAhead) << c.path;
-        ::close(fd);
-    }
-}
-
-// A block asked for after the end, or after a failed read, is the end
-// again, not a wait for a thread that reads no more.
-TEST(BlockPrefetcher, AskedAgainAfterTheEndGivesTheEnd)
-{
-    TempDir dir;
-    writeFile(dir.file("log"), "a\nb");
-    const int fd = ::open(dir.file("log").c_str(), O_RDONLY);
+    const int fd = ::open("/proc/self/mem", O_RDONLY);
     ASSERT_GE(fd, 0);
-    {
-        BlockPrefetcher prefetcher(fd, 16, 0);
-        ASSERT_TRUE(prefetcher.started());
-        const BlockPrefetcher::Block first = prefetcher.next({});
-        EXPECT_EQ(std::string(first.data, first.size), "a\nb");
-        EXPECT_EQ(prefetcher.next("b").outcome, BlockPrefetcher::Outcome::End);
-        const BlockPrefetcher::Block again = prefetcher.next("b");
-        EXPECT_EQ(again.outcome, BlockPrefetcher::Outcome::End);
-        EXPECT_EQ(std::string(again.data, again.size), "b");
-    }
+    const auto address = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(mapped));
+    ASSERT_EQ(::lseek(fd, address, SEEK_SET), address);
+    const ReadLines result = readLines(fd);
     ::close(fd);
+    ::munmap(mapped, size);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.readError, EIO);
+    // Every whole line before the hole, in order.
+    ASSERT_GT(result.lines.size(), 10000U);
+    std::size_t offset = 0;
+    for (const std::string& line : result.lines) {
+        ASSERT_EQ(line, content.substr(offset, line.size()));
+        offset += line.size();
+    }
+    EXPECT_EQ(result.lines.back().back(), '\n');
 }
 
 } // namespace

@@ -12,16 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
-
-std::size_t sampleCount()
-{
-    const char* text = std::getenv("NMEACLOCK_DIFFERENTIAL_COUNT");
-    return text != nullptr ? static_cast<std::size_t>(std::strtoull(text, nullptr, 10)) : 1'000'000;
-}
 
 // A timestamp, a separator, a tag, a separator and fields of every kind
 // the pattern's last three conversions meet: counts, latitudes, headings,
@@ -150,7 +146,12 @@ std::size_t expectStampedConversionAgrees(StampedLineGenerator& generator)
     SentenceFields reference = previousRecord();
     const std::size_t count = sampleCount();
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string line = generator.next();
+        // In a buffer of exactly its size, so that the sanitizer sees any
+        // read past the line's end.
+        const std::string text = generator.next();
+        const auto bytes = std::make_unique<char[]>(text.size());
+        std::memcpy(bytes.get(), text.data(), text.size());
+        const std::string_view line(bytes.get(), text.size());
         char row[kMaxTableLineLength];
         char probeRow[kMaxTableLineLength];
         char referenceRow[kMaxTableLineLength];
@@ -193,7 +194,9 @@ TEST(StampedLines, TimeOfDayAfterTagAgreesWithReference)
         parseLogLineReference(line, reference);
 
         TimeOfDayFields time;
-        if (!scanTimeOfDayFast(rest, time)) {
+        const auto bytes = std::make_unique<char[]>(rest.size()); // exactly its size, as above
+        std::memcpy(bytes.get(), rest.data(), rest.size());
+        if (!scanTimeOfDayFast({bytes.get(), rest.size()}, time)) {
             continue;
         }
         SentenceFields fast = previousRecord();

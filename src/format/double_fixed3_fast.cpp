@@ -17,6 +17,10 @@
 //   arithmetic, is rounded as the reference rounds the digits snprintf
 //   gives (formatExact): slow, and rare in a log;
 // - infinities and NaNs are written as printf writes them.
+// The window is the fixed-precision idea of Ryu printf (Adams, 2019) with
+// one factor, 10^4: the digits from one multiplication, the rounding
+// decided on the exact remainder. formatExact is the exact big-integer
+// expansion of Steele and White's Dragon4, without its digit search.
 #include "common/arithmetic.h"
 #include "common/planted_fault.h"
 #include "format/table_format.h"

@@ -1,6 +1,5 @@
 #include "io/block_source.h"
 
-#include "io/block_prefetcher.h"
 #include "io/line_feed_search.h"
 #include "io/stop_signals.h"
 
@@ -14,9 +13,6 @@
 
 std::unique_ptr<BlockSource> openBlockSource(int fd)
 {
-    // Every log in this thread: paired runs with a second thread reading
-    // ahead (ReadAheadSource) found it no faster in wall time with the
-    // second core busy, at 2 to 4% more CPU time.
     return std::make_unique<DescriptorSource>(fd);
 }
 
@@ -54,24 +50,6 @@ Block DescriptorSource::next(std::string_view carried)
             return {data, kept, BlockOutcome::Failed, errno};
         }
     }
-}
-
-ReadAheadSource::ReadAheadSource(int fd)
-    : prefetcher_(std::make_unique<BlockPrefetcher>(fd, kBlockSize, kLineFeedSearchSlack))
-{
-}
-
-// Joins the thread reading ahead.
-ReadAheadSource::~ReadAheadSource() = default;
-
-bool ReadAheadSource::started() const { return prefetcher_->started(); }
-
-Block ReadAheadSource::next(std::string_view carried)
-{
-    if (stopSignal() != 0) {
-        return {const_cast<char*>(carried.data()), carried.size(), BlockOutcome::Stopped, 0};
-    }
-    return prefetcher_->next(carried);
 }
 
 MemorySource::MemorySource(std::string_view bytes) : bytes_(bytes), size_(bytes.size())

@@ -6,17 +6,14 @@
 #include <string_view>
 #include <vector>
 
-class BlockPrefetcher;
-
 // Where the line reader gets the log's bytes: one block at a time, each with
 // the unfinished line of the block before (`carried`) right in front of it.
-// Three sources, chosen once by openBlockSource for the tool:
-// - ReadAheadSource: a regular file with a size, read in a second thread;
-// - DescriptorSource: anything else (a pipe, a terminal, a pseudo-file of
-//   size 0 that may wait like a pipe), read in this thread, where a stop
-//   signal ends a read that waits;
+// Two sources:
+// - DescriptorSource: the tool's log, whatever it is (a file, a pipe, a
+//   terminal, a pseudo-file of size 0 that may wait like a pipe), read in
+//   the conversion's thread, where a stop signal ends a read that waits;
 // - MemorySource: bytes already in memory, for tests and fuzzing.
-// All three give the same blocks for the same bytes.
+// Both give the same blocks for the same bytes.
 
 enum class BlockOutcome {
     Bytes,   // new bytes behind the carried ones
@@ -29,7 +26,7 @@ struct Block {
     char* data;        // `carried`, then the new bytes
     std::size_t size;
     BlockOutcome outcome;
-    int error;         // Failed: the read's errno, which only the thread that read it sees
+    int error;         // Failed: the read's errno
 };
 
 class BlockSource {
@@ -49,7 +46,7 @@ public:
 };
 
 // The source for the tool's log: read() in the conversion's thread, for
-// every kind of log.
+// every kind of log (docs/DESIGN.md says why there is no second thread).
 std::unique_ptr<BlockSource> openBlockSource(int fd);
 
 // Reads `fd` with read() in the calling thread into a buffer of its own.
@@ -63,19 +60,6 @@ private:
     int fd_;
     bool mayWait_;
     std::vector<char> buffer_; // kBlockSize bytes, then the slack
-};
-
-// Reads `fd` (a file whose reads never wait) in a second thread.
-class ReadAheadSource final : public BlockSource {
-public:
-    // started() tells whether the thread and its buffers could be had.
-    explicit ReadAheadSource(int fd);
-    ~ReadAheadSource() override;
-    bool started() const;
-    Block next(std::string_view carried) override;
-
-private:
-    std::unique_ptr<BlockPrefetcher> prefetcher_;
 };
 
 // A copy of `bytes`, handed out in the blocks a regular file would give.

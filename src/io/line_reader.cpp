@@ -44,7 +44,7 @@ const char* findLineFeed(const LineReader& r)
 {
     const std::size_t unsearched = searchSpan(r) - r.scanned;
     if (unsearched == 0) {
-        return nullptr; // `data` is null before the first block read ahead
+        return nullptr; // `data` is null before the first block
     }
     const char* const from = r.data + r.begin + r.scanned;
     return findLineFeedFast(from, from + unsearched);

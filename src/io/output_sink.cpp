@@ -82,7 +82,8 @@ bool readyToWrite(int fd, bool midRow)
 // writes whole rows, no more than the target takes at once. An empty pipe
 // is written at once, without that wait: a write no larger than its
 // capacity does not wait, so three system calls a chunk (the free space,
-// the capacity, the write) instead of six where the reader keeps up.
+// the capacity, the write), and one fstat a block, instead of six a chunk
+// where the reader keeps up.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
     const WriteTarget target = yieldToStop ? writeTarget(fd) : WriteTarget::NeverWaits;

@@ -23,6 +23,6 @@ inline bool nextLogLine(LogLines& lines, std::string_view& line)
 }
 
 inline bool readFailed(const LogLines& lines) { return lines.reader.failed; }
-// The errno of the failed read, from whichever thread made it.
+// The errno of the failed read.
 inline int readError(const LogLines& lines) { return lines.reader.readError; }
 inline bool readStopped(const LogLines& lines) { return lines.reader.stopped; }

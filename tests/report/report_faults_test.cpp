@@ -35,8 +35,8 @@ RunResult runReport(const TempDir& dir, const std::vector<std::string>& args, co
     return runTool(dir.path.string(), args, options);
 }
 
-// A regular file with a size is read ahead in a second thread: the reason
-// is that read's, not whatever errno the main thread holds.
+// The reason is the failed read's own, not whatever errno is left when the
+// report tells it.
 TEST(ReportFaults, AFailedReadGivesItsOwnReason)
 {
     TempDir dir;
