@@ -49,7 +49,7 @@ void formatValues(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(formatValues<formatFixed3>)->Name("formatFixed3");
+BENCHMARK(formatValues<formatFixed3Fast>)->Name("formatFixed3Fast");
 BENCHMARK(formatValues<formatFixed3Reference>)->Name("formatFixed3Reference");
 
 // One log line to one table line as the conversion runs it (the common

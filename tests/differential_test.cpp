@@ -647,7 +647,7 @@ TEST(Differential, FastFormatAgreesWithReference)
     char reference[kMaxFixedValueLength];
     for (std::size_t i = 0; i < count; ++i) {
         const double value = generator.next();
-        const std::string fastText(fast, formatFixed3(value, fast));
+        const std::string fastText(fast, formatFixed3Fast(value, fast));
         const std::string referenceText(reference, formatFixed3Reference(value, reference));
         ASSERT_EQ(fastText, referenceText) << "value: " << std::hexfloat << value;
     }

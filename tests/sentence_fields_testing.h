@@ -47,7 +47,7 @@ inline std::string tableLine(const SentenceFields& fields, const TypedLine& type
 {
     const auto write = [](const TypedNumber& number, double value, char* out) {
         char* const end = number.valid ? formatFixed3TypedFast(number, out) : nullptr;
-        return end != nullptr ? end : formatFixed3(value, out);
+        return end != nullptr ? end : formatFixed3Fast(value, out);
     };
     char line[kMaxTableLineLength];
     char* end = write(typed.leadingValue, fields.leadingValue, line);

@@ -58,7 +58,7 @@ TEST(TableFormat, TableOfValues)
 {
     for (const FormatCase& c : kCases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(format(formatFixed3, c.value), c.text);
+        EXPECT_EQ(format(formatFixed3Fast, c.value), c.text);
         EXPECT_EQ(format(formatFixed3Reference, c.value), c.text);
     }
 }
@@ -66,18 +66,29 @@ TEST(TableFormat, TableOfValues)
 TEST(TableFormat, LargestValueIsWrittenWhole)
 {
     const std::string text = std::string("17976931348623157") + std::string(292, '0') + ".000";
-    EXPECT_EQ(format(formatFixed3, std::numeric_limits<double>::max()), text);
-    EXPECT_EQ(format(formatFixed3, -std::numeric_limits<double>::max()), "-" + text);
+    EXPECT_EQ(format(formatFixed3Fast, std::numeric_limits<double>::max()), text);
+    EXPECT_EQ(format(formatFixed3Fast, -std::numeric_limits<double>::max()), "-" + text);
     EXPECT_LE(text.size() + 1, kMaxFixedValueLength);
 }
 
 TEST(TableFormat, TableLineJoinsTwoFieldsWithOneSpace)
 {
-    char line[kMaxTableLineLength];
-    const std::size_t length = formatTableLine(1734234567.123456, 45296.78, line);
-    EXPECT_EQ(std::string(line, length), "1734234567.123    45296.780\n");
-    const std::size_t zeros = formatTableLine(0.0, 0.0, line);
-    EXPECT_EQ(std::string(line, zeros), "       0.000        0.000\n");
+    const auto fastLine = [](double leadingValue, double secondsOfDay) {
+        char line[kMaxTableLineLength];
+        char* end = formatFixed3Fast(leadingValue, line);
+        *end++ = ' ';
+        end = formatFixed3Fast(secondsOfDay, end);
+        *end++ = '\n';
+        return std::string(line, end);
+    };
+    const auto referenceLine = [](double leadingValue, double secondsOfDay) {
+        char line[kMaxTableLineLength];
+        return std::string(line, formatTableLineReference(leadingValue, secondsOfDay, line));
+    };
+    EXPECT_EQ(referenceLine(1734234567.123456, 45296.78), "1734234567.123    45296.780\n");
+    EXPECT_EQ(fastLine(1734234567.123456, 45296.78), "1734234567.123    45296.780\n");
+    EXPECT_EQ(referenceLine(0.0, 0.0), "       0.000        0.000\n");
+    EXPECT_EQ(fastLine(0.0, 0.0), "       0.000        0.000\n");
 }
 
 } // namespace

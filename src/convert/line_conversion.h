@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/arithmetic.h"
 #include "common/typed_line.h"
 #include "parse/sentence_fields.h"
 
@@ -123,10 +124,11 @@ inline bool storesNothing(char first)
 {
     static constexpr auto kMayRead = [] {
         std::array<bool, 256> table{};
-        for (const char c : {' ', '\t', '\n', '\v', '\f', '\r', ',', '+', '-', '.', 'i', 'I', 'n', 'N'}) {
-            table[static_cast<unsigned char>(c)] = true;
+        for (int c = 0; c < 256; ++c) {
+            const char byte = static_cast<char>(c);
+            table[static_cast<std::size_t>(c)] = isLogBlank(byte) || isDigit(byte);
         }
-        for (char c = '0'; c <= '9'; ++c) {
+        for (const char c : {'+', '-', '.', 'i', 'I', 'n', 'N'}) {
             table[static_cast<unsigned char>(c)] = true;
         }
         return table;

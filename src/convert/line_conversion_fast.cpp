@@ -89,11 +89,10 @@ constexpr std::uint64_t textOrderKey(const char* text)
 }
 
 // kTypedIntegerLimit's ten digits as text.
-constexpr std::array<char, 10> kTypedLimitText = [] {
-    static_assert(kTypedIntegerLimit >= kPowersOfTen[9] && kTypedIntegerLimit < kPowersOfTen[10]);
-    std::array<char, 10> text{};
+constexpr std::array<char, kTypedIntegerDigits> kTypedLimitText = [] {
+    std::array<char, kTypedIntegerDigits> text{};
     std::uint64_t rest = kTypedIntegerLimit;
-    for (int i = 9; i >= 0; --i) {
+    for (int i = kTypedIntegerDigits - 1; i >= 0; --i) {
         text[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
         rest /= 10;
     }
@@ -173,12 +172,12 @@ enum class LineStart {
 {
     const std::uint64_t digits = digitMaskFast(text);
     const int integerDigits = digitRunAt(digits, 0);
-    if (integerDigits == 0 || integerDigits > 10 || text[0] == '0' || text[integerDigits] != '.' ||
-        (integerDigits == 10 && !tenDigitsBelowTypedLimit(text))) {
+    if (integerDigits == 0 || integerDigits > kTypedIntegerDigits || text[0] == '0' || text[integerDigits] != '.' ||
+        (integerDigits == kTypedIntegerDigits && !tenDigitsBelowTypedLimit(text))) {
         return LineStart::other;
     }
     const int fractionDigits = digitRunAt(digits, integerDigits + 1);
-    if (fractionDigits == 0 || fractionDigits > 6 || !isFieldSeparator(text[integerDigits + 1 + fractionDigits])) {
+    if (fractionDigits == 0 || fractionDigits > kMaxTypedFractionDigits || !isFieldSeparator(text[integerDigits + 1 + fractionDigits])) {
         return LineStart::other;
     }
     shape.integerDigits = integerDigits;

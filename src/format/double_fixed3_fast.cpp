@@ -113,15 +113,21 @@ std::uint32_t divideSmall(BigInteger& n, std::uint32_t divisor)
     return static_cast<std::uint32_t>(remainder);
 }
 
+// Decimal digits come off nine at a time: 10^9 is the largest power of ten
+// below 2^32, a limb's range.
+constexpr int kDigitsPerChunk = 9;
+constexpr int kMaxDecimalDigits = kDigitsPerChunk * (kMaxLimbs + 1);
+static_assert(kPowersOfTen[kDigitsPerChunk + 1] >> 32 != 0 && kPowersOfTen[kDigitsPerChunk] >> 32 == 0);
+
 // The decimal digits of n, most significant first, none in front; returns
-// their count. `digits` must hold 9 * kMaxLimbs + 9.
+// their count. `digits` must hold kMaxDecimalDigits.
 int decimalDigits(BigInteger n, char* digits)
 {
-    char reversed[9 * kMaxLimbs + 9];
+    char reversed[kMaxDecimalDigits];
     int count = 0;
     while (n.size > 0) {
-        std::uint32_t chunk = divideSmall(n, 1000000000U);
-        for (int i = 0; i < 9; ++i) {
+        std::uint32_t chunk = divideSmall(n, static_cast<std::uint32_t>(kPowersOfTen[kDigitsPerChunk]));
+        for (int i = 0; i < kDigitsPerChunk; ++i) {
             reversed[count++] = static_cast<char>('0' + chunk % 10);
             chunk /= 10;
         }
@@ -153,7 +159,7 @@ char* formatExact(bool negative, std::uint64_t m, int shift, char* out)
     } else {
         shiftLeft(n, -shift);
     }
-    char digits[9 * kMaxLimbs + 9];
+    char digits[kMaxDecimalDigits];
     int count = decimalDigits(n, digits);
     int integerDigits = count - decimals; // at least 1: the value is at least 1
 
@@ -227,10 +233,10 @@ constexpr std::array<std::uint64_t, kMaxWindowShift + 1> kNearStepLimits = [] {
         // that of the largest power of ten below it (and at most 12 in the
         // window: larger values go to formatExact).
         double bound = 1.0;
-        for (int i = shift; i < 53; ++i) {
+        for (int i = shift; i < kPrecisionBits; ++i) {
             bound *= 2.0;
         }
-        for (int i = 53; i < shift; ++i) {
+        for (int i = kPrecisionBits; i < shift; ++i) {
             bound /= 2.0;
         }
         int largestExponent = -20;
@@ -270,7 +276,7 @@ constexpr std::array<std::uint64_t, kMaxWindowShift + 1> kNearStepLimits = [] {
 // m * 10^4 < 2^67, in 64 bits.
 char* formatWindow(bool negative, std::uint64_t m, int shift, char* out)
 {
-    const WideProduct scaled = multiplyWide(m, 10000);
+    const WideProduct scaled = multiplyWide(m, kPowersOfTen[4]);
     const std::uint64_t one = std::uint64_t{1} << shift;
     std::uint64_t tenThousandths = (scaled.high << (64 - shift)) | (scaled.low >> shift);
     const std::uint64_t remainder = scaled.low & (one - 1);
@@ -310,7 +316,7 @@ char* formatFixed3Fast(double value, char* out)
     if (shift > kMaxWindowShift) {
         return writeFixedThousandths(negative, 0, out); // below 2^-11
     }
-    if (biasedExponent == 0x7ff) {
+    if (biasedExponent == kNonFiniteExponent) {
         return writeNonFinite(negative, fraction != 0, out);
     }
     return formatExact(negative, m, shift, out);

@@ -39,17 +39,6 @@ char* formatFixed3TypedFast(const TypedNumber& typed, char* out);
 // Precondition: thousandths < 10^16.
 char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out);
 
-inline char* formatFixed3(double value, char* out) { return formatFixed3Fast(value, out); }
-
-// The same line by the reference formatter alone.
+// The table's line, the two values joined by a space and ended by a line
+// feed, by the reference formatter alone.
 std::size_t formatTableLineReference(double leadingValue, double secondsOfDay, char* out);
-
-// The same line by formatFixed3.
-inline std::size_t formatTableLine(double leadingValue, double secondsOfDay, char* out)
-{
-    char* end = formatFixed3(leadingValue, out);
-    *end++ = ' ';
-    end = formatFixed3(secondsOfDay, end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - out);
-}

@@ -52,11 +52,12 @@ char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char*
 // and one fixed-size copy takes the field.
 char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 {
-    if (thousandths < 100000000) {
+    constexpr std::uint64_t kEightDigits = kPowersOfTen[8];
+    if (thousandths < kEightDigits) {
         return writeShortFixedThousandths(negative, static_cast<std::uint32_t>(thousandths), out);
     }
-    const std::uint64_t firstEight = eightDigitsText(static_cast<std::uint32_t>(thousandths / 100000000));
-    const std::uint64_t lastEight = eightDigitsText(static_cast<std::uint32_t>(thousandths % 100000000));
+    const std::uint64_t firstEight = eightDigitsText(static_cast<std::uint32_t>(thousandths / kEightDigits));
+    const std::uint64_t lastEight = eightDigitsText(static_cast<std::uint32_t>(thousandths % kEightDigits));
     // The zeros in front, read off the text: 0 to 7, as the first eight
     // digits are not all zeros.
     const int zerosInFront = std::countr_zero(firstEight ^ kEightZeros) / 8;
@@ -101,11 +102,11 @@ std::uint64_t dividedByPowerOfTen(std::uint64_t n, int exponent)
 {
     switch (exponent) {
     case 1:
-        return n / 10;
+        return n / kPowersOfTen[1];
     case 2:
-        return n / 100;
+        return n / kPowersOfTen[2];
     default:
-        return n / 1000;
+        return n / kPowersOfTen[3];
     }
 }
 

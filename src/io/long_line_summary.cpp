@@ -14,9 +14,6 @@ using Phase = LongLineSummary::Phase;
 constexpr std::uint64_t kCountLimit = 1'000'000'000'000'000ULL;
 constexpr std::uint64_t kExponentSaturation = 100 * kCountLimit;
 
-// The C library's blanks, and the comma that the parser makes one.
-constexpr bool isBlank(char c) { return isScanfBlank(c) || c == ','; }
-
 constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr bool isHexLetter(char c) { return lowerCase(c) >= 'a' && lowerCase(c) <= 'f'; }
@@ -298,7 +295,7 @@ bool take(Summary& s, char c)
 {
     switch (s.phase) {
     case Phase::LeadingBlanks:
-        if (isBlank(c)) {
+        if (isLogBlank(c)) {
             takeBlank(s);
             return true;
         }
@@ -345,7 +342,7 @@ bool take(Summary& s, char c)
         endNumber(s, Phase::BlanksAfterNumber);
         return false;
     case Phase::BlanksAfterNumber:
-        if (isBlank(c)) {
+        if (isLogBlank(c)) {
             takeBlank(s);
             return true;
         }
@@ -353,7 +350,7 @@ bool take(Summary& s, char c)
         s.fieldCharacters = 0;
         return false;
     case Phase::Tag:
-        if (isBlank(c)) {
+        if (isLogBlank(c)) {
             s.phase = Phase::AfterTag;
             s.fieldCharacters = 0;
             s.inBlankRun = false;
@@ -365,7 +362,7 @@ bool take(Summary& s, char c)
         }
         return true;
     case Phase::AfterTag:
-        if (isBlank(c)) {
+        if (isLogBlank(c)) {
             takeBlank(s);
             return true;
         }

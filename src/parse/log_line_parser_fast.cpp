@@ -47,17 +47,6 @@ struct Cursor {
     const char* end;
 };
 
-// The C library's whitespace, plus the comma that the line's commas become.
-constexpr std::array<bool, 256> kSeparators = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) {
-        table[static_cast<std::size_t>(c)] = isScanfBlank(static_cast<char>(c)) || c == ',';
-    }
-    return table;
-}();
-
-constexpr bool isSeparator(char c) { return kSeparators[static_cast<unsigned char>(c)]; }
-
 // How a conversion of the pattern ended: its value read; the pattern
 // stopped there (the end of the text, or nothing the conversion can read),
 // so that sscanf stores nothing from there on; or a case left to the C
@@ -104,7 +93,7 @@ constexpr bool mayStartWordNumber(char c) { return c == 'i' || c == 'I' || c == 
 [[gnu::always_inline]] inline void skipSeparators(Cursor& c)
 {
     const char* p = c.at;
-    while (p != c.end && isSeparator(*p)) {
+    while (p != c.end && isLogBlank(*p)) {
         ++p;
     }
     c.at = p;
@@ -299,7 +288,7 @@ std::string_view readToken(Cursor& c)
             break; // a control character in the token is left to the loop below
         }
     }
-    while (p != c.end && *p != '\0' && !isSeparator(*p)) {
+    while (p != c.end && *p != '\0' && !isLogBlank(*p)) {
         ++p;
     }
     c.at = p;

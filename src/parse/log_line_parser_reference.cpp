@@ -1,4 +1,5 @@
 #include "parse/log_line_parser.h"
+#include "common/arithmetic.h"
 #include "common/not_a_number.h"
 
 #include <algorithm>
@@ -36,11 +37,9 @@ int scanText(const char* text, const char* format, Targets... targets)
 }
 
 // The C library's whitespace, which every conversion below skips first.
-bool isScanBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 const char* skipScanBlanks(const char* p)
 {
-    while (isScanBlank(*p)) {
+    while (isScanfBlank(*p)) {
         ++p;
     }
     return p;

@@ -13,9 +13,6 @@
 
 namespace {
 
-// The parser's separators: commas and what scanf skips as white space.
-bool isSeparator(char c) { return c == ',' || isScanfBlank(c); }
-
 // The line's text ends at its first NUL, as the parser reads it.
 std::string_view textOf(std::string_view line)
 {
@@ -34,14 +31,14 @@ Tokens firstTokens(std::string_view text)
     Tokens tokens;
     std::size_t at = 0;
     while (tokens.count < 3) {
-        while (at < text.size() && isSeparator(text[at])) {
+        while (at < text.size() && isLogBlank(text[at])) {
             ++at;
         }
         if (at == text.size()) {
             break;
         }
         const std::size_t start = at;
-        while (at < text.size() && !isSeparator(text[at])) {
+        while (at < text.size() && !isLogBlank(text[at])) {
             ++at;
         }
         tokens.token[tokens.count++] = text.substr(start, at - start);
