@@ -382,28 +382,33 @@ constexpr bool countStored(ScannedLine& line, Field field, int before)
     return scanned;
 }
 
-// The first `stored` values into the record, the others left as they were.
-[[gnu::always_inline]] inline void storeFields(const ScannedLine& line, int stored, const char* lineEnd,
-                                               SentenceFields& fields)
+// The time fields scanned into the record, the others left as they were.
+[[gnu::always_inline]] inline void storeTimeFields(const TimeOfDayFields& time, SentenceFields& fields)
 {
-    switch (stored) {
-    case 5:
-        fields.seconds = line.time.seconds;
-        [[fallthrough]];
-    case 4:
-        fields.minutes = line.time.minutes;
-        [[fallthrough]];
+    switch (time.stored) {
     case 3:
-        fields.hours = line.time.hours;
+        fields.seconds = time.seconds;
         [[fallthrough]];
     case 2:
-        storeTag(line.tag, lineEnd, fields);
+        fields.minutes = time.minutes;
         [[fallthrough]];
     case 1:
-        fields.leadingValue = line.leadingValue;
+        fields.hours = time.hours;
         break;
     default:
         break;
+    }
+}
+
+// The first `line.stored` values into the record, the others left as they were.
+[[gnu::always_inline]] inline void storeFields(const ScannedLine& line, const char* lineEnd, SentenceFields& fields)
+{
+    if (line.stored >= 2) {
+        storeTimeFields(line.time, fields);
+        storeTag(line.tag, lineEnd, fields);
+    }
+    if (line.stored >= 1) {
+        fields.leadingValue = line.leadingValue;
     }
     fields.secondsOfDay = computeSecondsOfDay(fields);
 }
@@ -420,7 +425,7 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
         typed.leadingValue.valid = false;
         return false;
     }
-    storeFields(scanned, scanned.stored, c.end, fields);
+    storeFields(scanned, c.end, fields);
     setTypedSecondsOfDay(scanned.time, typed.secondsOfDay);
     return true;
 }
@@ -433,19 +438,7 @@ bool scanTimeOfDayFast(std::string_view rest, TimeOfDayFields& time)
 void storeTimeOfDay(const TimeOfDayFields& time, SentenceFields& fields, TypedNumber& typedSecondsOfDay)
 {
     typedSecondsOfDay.valid = false;
-    switch (time.stored) {
-    case 3:
-        fields.seconds = time.seconds;
-        [[fallthrough]];
-    case 2:
-        fields.minutes = time.minutes;
-        [[fallthrough]];
-    case 1:
-        fields.hours = time.hours;
-        break;
-    default:
-        break;
-    }
+    storeTimeFields(time, fields);
     fields.secondsOfDay = computeSecondsOfDay(fields);
     setTypedSecondsOfDay(time, typedSecondsOfDay);
 }
