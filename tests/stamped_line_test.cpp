@@ -6,6 +6,7 @@
 #include "convert/line_conversion.h"
 #include "format/table_format.h"
 #include "parse/log_line_parser.h"
+#include "line_conversion_testing.h"
 #include "random_text.h"
 #include "sentence_fields_testing.h"
 
@@ -242,15 +243,13 @@ TEST(StampedLines, RealLinesAfterEitherKindOfLine)
         for (const char* line : lines) {
             ConversionState state;
             SentenceFields reference;
-            char row[kMaxTableLineLength];
-            char referenceRow[kMaxTableLineLength];
-            ASSERT_EQ(std::string(row, convertLine(first, state, row)),
-                      std::string(referenceRow, convertLineReference(first, reference, referenceRow)));
+            const TwoRows firstRows = convertBoth(first, state, reference);
+            ASSERT_EQ(firstRows.fast, firstRows.reference);
             ConversionState probe = state;
+            char row[kMaxTableLineLength];
             EXPECT_NE(convertStampedLineFast(line, probe, row), 0U) << "line: \"" << line << "\"";
-            EXPECT_EQ(std::string(row, convertLine(line, state, row)),
-                      std::string(referenceRow, convertLineReference(line, reference, referenceRow)))
-                << "after \"" << first << "\", line \"" << line << "\"";
+            const TwoRows rows = convertBoth(line, state, reference);
+            EXPECT_EQ(rows.fast, rows.reference) << "after \"" << first << "\", line \"" << line << "\"";
             EXPECT_TRUE(sameRecord(state.record(), reference)) << "after \"" << first << "\", line \"" << line << "\"";
         }
     }

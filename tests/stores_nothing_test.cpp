@@ -2,6 +2,7 @@
 // record as it is, without parsing it: sscanf must agree, for every byte.
 #include "convert/line_conversion.h"
 #include "parse/log_line_parser.h"
+#include "line_conversion_testing.h"
 #include "sentence_fields_testing.h"
 
 #include <gtest/gtest.h>
@@ -47,13 +48,10 @@ TEST(StoresNothing, RowIsTheReferenceRow)
             const std::string line = std::string(1, static_cast<char>(byte)) + "GPZDA,140211.00,15,12\r\n";
             ConversionState state;
             SentenceFields reference;
-            char row[kMaxTableLineLength];
-            char referenceRow[kMaxTableLineLength];
-            ASSERT_EQ(std::string(row, convertLine(first, state, row)),
-                      std::string(referenceRow, convertLineReference(first, reference, referenceRow)));
-            ASSERT_EQ(std::string(row, convertLine(line, state, row)),
-                      std::string(referenceRow, convertLineReference(line, reference, referenceRow)))
-                << "after \"" << first << "\", first byte " << byte;
+            const TwoRows firstRows = convertBoth(first, state, reference);
+            ASSERT_EQ(firstRows.fast, firstRows.reference);
+            const TwoRows rows = convertBoth(line, state, reference);
+            ASSERT_EQ(rows.fast, rows.reference) << "after \"" << first << "\", first byte " << byte;
         }
     }
 }
