@@ -5,6 +5,7 @@
 #include "io/line_feed_search.h"
 #include "parse/log_line_parser.h"
 #include "host_sscanf.h"
+#include "line_conversion_testing.h"
 #include "random_text.h"
 #include "sentence_fields_testing.h"
 #include "format/table_format.h"
@@ -534,46 +535,22 @@ private:
 
 };
 
-// The whole line conversion against sscanf and the reference formatter,
-// line after line with the record carried over (a line of the common
-// shape leaves its record to be filled later): every row byte for byte and
-// the record, once filled, bit for bit. Returns how many lines took the
-// common shape's path.
-template <typename Generator>
-std::size_t expectConversionAgrees(Generator& generator)
-{
-    std::size_t fastLines = 0;
-    ConversionState state(previousRecord());
-    SentenceFields reference = previousRecord();
-    const std::size_t count = sampleCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string line = generator.next();
-        char fastRow[kMaxTableLineLength];
-        char referenceRow[kMaxTableLineLength];
-        ConversionState probe = state;
-        fastLines += convertTimeLineFast(line, probe, fastRow) != 0 ? 1 : 0;
-        const std::string fastText(fastRow, convertLine(line, state, fastRow));
-        const std::string referenceText(referenceRow, convertLineReference(line, reference, referenceRow));
-        ConversionState filled = state;
-        EXPECT_TRUE(sameRecord(filled.record(), reference)) << "line: \"" << line << "\"";
-        EXPECT_EQ(fastText, referenceText) << "line: \"" << line << "\"";
-        if (::testing::Test::HasFailure()) {
-            return fastLines;
-        }
-    }
-    return fastLines;
-}
+// The whole line conversion against sscanf and the reference formatter (a
+// line of the common shape leaves its record to be filled later).
+constexpr auto kTimeLinePath = [](std::string_view line, ConversionState& state, char* row) {
+    return convertTimeLineFast(line, state, row);
+};
 
 TEST(Differential, LineConversionAgreesWithReference)
 {
     TimeLineGenerator timeLines(1215);
-    EXPECT_GT(expectConversionAgrees(timeLines), sampleCount() / 20);
+    EXPECT_GT(expectConversionAgrees(timeLines, kTimeLinePath), sampleCount() / 20);
     TypedLineGenerator typedLines(34);
-    expectConversionAgrees(typedLines);
+    expectConversionAgrees(typedLines, kTimeLinePath);
     LineGenerator lines(20261216);
-    expectConversionAgrees(lines);
+    expectConversionAgrees(lines, kTimeLinePath);
     FieldListLineGenerator fieldLists(20261218);
-    expectConversionAgrees(fieldLists);
+    expectConversionAgrees(fieldLists, kTimeLinePath);
 }
 
 class ValueGenerator : RandomText {

@@ -138,46 +138,13 @@ private:
     static constexpr const char* kContinuations[] = {"e", "E5", "e-", "x", "X1", ".", ".."};
 };
 
-// Line after line with the record carried over; returns how many lines
-// convertStampedLineFast took.
-std::size_t expectStampedConversionAgrees(StampedLineGenerator& generator)
-{
-    std::size_t stampedLines = 0;
-    ConversionState state(previousRecord());
-    SentenceFields reference = previousRecord();
-    const std::size_t count = sampleCount();
-    for (std::size_t i = 0; i < count; ++i) {
-        // In a buffer of exactly its size, so that the sanitizer sees any
-        // read past the line's end.
-        const std::string text = generator.next();
-        const auto bytes = std::make_unique<char[]>(text.size());
-        std::memcpy(bytes.get(), text.data(), text.size());
-        const std::string_view line(bytes.get(), text.size());
-        char row[kMaxTableLineLength];
-        char probeRow[kMaxTableLineLength];
-        char referenceRow[kMaxTableLineLength];
-        ConversionState probe = state;
-        const std::size_t probeLength = convertStampedLineFast(line, probe, probeRow);
-        const std::string converted(row, convertLine(line, state, row));
-        const std::string expected(referenceRow, convertLineReference(line, reference, referenceRow));
-        EXPECT_EQ(converted, expected) << "line: \"" << line << "\"";
-        EXPECT_TRUE(sameRecord(ConversionState(state).record(), reference)) << "line: \"" << line << "\"";
-        if (probeLength != 0) {
-            ++stampedLines;
-            EXPECT_EQ(std::string(probeRow, probeLength), expected) << "line: \"" << line << "\"";
-            EXPECT_TRUE(sameRecord(probe.record(), reference)) << "line: \"" << line << "\"";
-        }
-        if (::testing::Test::HasFailure()) {
-            break;
-        }
-    }
-    return stampedLines;
-}
 
 TEST(StampedLines, ConversionAgreesWithReference)
 {
     StampedLineGenerator lines(20261215);
-    EXPECT_GT(expectStampedConversionAgrees(lines), sampleCount() / 4);
+    EXPECT_GT(expectConversionAgrees(lines, [](std::string_view line, ConversionState& state, char* row) {
+        return convertStampedLineFast(line, state, row);
+    }), sampleCount() / 4);
 }
 
 // The time fields read after a tag, against sscanf on the whole line: the
