@@ -26,29 +26,43 @@ char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept
 
 std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
 {
+    // 0. A line that stores nothing leaves the record as it is, and its row
+    // is the row before: a third or more of the lines of instrument logs and
+    // of captures without timestamps are such lines.
+    static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
+    const bool storesNone = !line.empty() && storesNothing(line.front());
+    if (storesNone && state.lastRowLength_ != 0) {
+        std::memcpy(row, state.lastRow_, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
+        return state.lastRowLength_;
+    }
+
     // 1. The common shape, from its bytes straight to the row; 2. a
     // timestamp and a tag, and no number where the time would be.
-    if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
-        return length;
-    }
+    std::size_t length = convertTimeOrStampedLineFast(line, state, row);
+    if (length == 0) {
+        // 3. Any other line: one that stores nothing keeps the record's
+        // values; else the fast parser, else sscanf. `typed` keeps each
+        // value's digits where the line spells it as a plain decimal.
+        SentenceFields& fields = state.currentRecord();
+        TypedLine typed;
+        if (storesNone) {
+            fields.secondsOfDay = computeSecondsOfDay(fields); // as every parse does
+        } else if (!parseLogLineFast(line, fields, typed)) {
+            parseLogLineReference(line, fields);
+        }
 
-    // 3. Any other line: one that stores nothing keeps the record's values;
-    // else the fast parser, else sscanf. `typed` keeps each value's digits
-    // where the line spells it as a plain decimal.
-    SentenceFields& fields = state.currentRecord();
-    TypedLine typed;
-    if (!line.empty() && storesNothing(line.front())) {
-        fields.secondsOfDay = computeSecondsOfDay(fields); // as every parse does
-    } else if (!parseLogLineFast(line, fields, typed)) {
-        parseLogLineReference(line, fields);
+        // 4. The two values.
+        char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText_, row);
+        *end++ = ' ';
+        end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText_, end);
+        *end++ = '\n';
+        length = static_cast<std::size_t>(end - row);
     }
-
-    // 4. The two values.
-    char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText_, row);
-    *end++ = ' ';
-    end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText_, end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - row);
+    // `row` has room for kMaxTableLineLength bytes: those past the row are
+    // copied too, and never written out.
+    std::memcpy(state.lastRow_, row, ConversionState::kLastRowBytes);
+    state.lastRowLength_ = length <= ConversionState::kLastRowBytes ? length : 0;
+    return length;
 }
 
 const SentenceFields& ConversionState::record() { return currentRecord(); }

@@ -33,7 +33,7 @@ struct ColumnText {
 };
 
 // What the conversion carries from one line to the next. Only the line
-// converter reads it: after a line of the common shape the record is not
+// converter reads it: after a line the fast paths take, the record is not
 // filled at once (most lines never need it); the line's first bytes are
 // kept instead and read into the record when a later line needs it.
 class ConversionState {
@@ -44,9 +44,14 @@ public:
     // The record as the reference path would have left it.
     const SentenceFields& record();
 
-    // What the common shape's path keeps.
+    // What the fast paths keep of a line whose record is filled later.
+    enum class KeptLine : std::uint8_t {
+        none,
+        timeLine, // the common shape: every field
+        stamp,    // a timestamp and a tag: the leading value and the tag
+    };
     struct TimeLineCache {
-        bool pending = false;
+        KeptLine pending = KeptLine::none;
         char pendingLine[kTimeLineBytes] = {};
         // The last hhmmss written (its six characters, 0 for none) and its
         // whole seconds as the row's text.
@@ -60,11 +65,17 @@ private:
 
     // Fills the record from the kept line, if there is one.
     SentenceFields& currentRecord();
+    // The same for the time fields alone, which a kept stamp leaves alone.
+    SentenceFields& currentTimeFields();
 
     SentenceFields fields_;
     TimeLineCache timeLine_;
     ColumnText leadingText_;
     ColumnText secondsText_;
+    // The last row, when it fits: a line that stores nothing writes it again.
+    static constexpr std::size_t kLastRowBytes = 32;
+    std::size_t lastRowLength_ = 0; // 0: none kept
+    char lastRow_[kLastRowBytes] = {};
 };
 
 // Every line, by the fastest path that takes it:

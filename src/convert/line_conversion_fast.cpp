@@ -220,15 +220,20 @@ double timestampValue(const char* text, const TimeLineShape& shape)
     return static_cast<double>(timestampDigits(text, shape)) / kExactPowersOfTen[shape.fractionDigits];
 }
 
+// The leading value and the tag of I.F S T S, as "%lf" and "%s" store them.
+void storeStamp(const char* text, const TimeLineShape& shape, SentenceFields& fields)
+{
+    fields.leadingValue = timestampValue(text, shape);
+    std::memcpy(fields.tag, text + tagOffset(shape), 8);
+    fields.tag[shape.tagLength] = '\0';
+}
+
 // The record parseLogLineReference fills from a line of the shape.
 void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields& fields)
 {
-    const char* const tag = text + tagOffset(shape);
     const char* const time = text + timeOffset(shape);
     const int secondsFractionDigits = shape.secondsFractionDigits;
-    fields.leadingValue = timestampValue(text, shape);
-    std::memcpy(fields.tag, tag, 8);
-    fields.tag[shape.tagLength] = '\0';
+    storeStamp(text, shape, fields);
     if (shape.counts) {
         fields.hours = time[0] - '0';
         fields.minutes = time[2] - '0';
@@ -294,7 +299,7 @@ bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
 // F's first three decimals copied (zeros added), the last raised where the
 // rounding says so. A raise that carries is written from the digits'
 // value instead.
-char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
+[[gnu::always_inline]] inline char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
 {
     const int pointAt = shape.integerDigits;
     const int length = pointAt + 4;
@@ -398,8 +403,8 @@ struct ConversionStateAccess {
     static ConversionState::TimeLineCache& timeLine(ConversionState& state) { return state.timeLine_; }
     static ColumnText& leadingText(ConversionState& state) { return state.leadingText_; }
     static ColumnText& secondsText(ConversionState& state) { return state.secondsText_; }
-    // Filled from a kept line first, if there is one.
-    static SentenceFields& record(ConversionState& state) { return state.currentRecord(); }
+    // The time fields, filled from a kept line of the common shape first.
+    static SentenceFields& timeFields(ConversionState& state) { return state.currentTimeFields(); }
 };
 
 namespace {
@@ -410,7 +415,7 @@ namespace {
 {
     ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
     std::memcpy(cache.pendingLine, text, kTimeLineBytes);
-    cache.pending = true;
+    cache.pending = ConversionState::KeptLine::timeLine;
 
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
@@ -427,22 +432,16 @@ std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLin
     if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
         return 0;
     }
-    // I.F as typed, for the table writer, and as the double strtod reads.
-    TypedNumber timestamp;
-    timestamp.valid = true;
-    timestamp.digits = timestampDigits(text, shape);
-    timestamp.fractionDigits = shape.fractionDigits;
-    timestamp.integerDigits = shape.integerDigits;
-    timestamp.text = text;
-    SentenceFields& fields = ConversionStateAccess::record(state);
-    fields.leadingValue = static_cast<double>(timestamp.digits) / kExactPowersOfTen[shape.fractionDigits];
-    std::memcpy(fields.tag, text + tagOffset(shape), 8);
-    fields.tag[shape.tagLength] = '\0';
+    // The time fields now; the leading value and the tag kept as the line's
+    // bytes, read into the record when a later line needs them.
+    SentenceFields& fields = ConversionStateAccess::timeFields(state);
     TypedNumber typedSecondsOfDay;
     storeTimeOfDay(time, fields, typedSecondsOfDay);
+    ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
+    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
+    cache.pending = ConversionState::KeptLine::stamp;
 
-    // Not writeTimestamp: its one call stays on the common shape's path.
-    char* end = writeValue(timestamp, fields.leadingValue, ConversionStateAccess::leadingText(state), row);
+    char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
     end = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), end);
     *end++ = '\n';
@@ -493,9 +492,8 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 //   runs it after a tag (scanTimeOfDayFast, storeTimeOfDay), under that
 //   parser's guarantee, with the same typed time of day;
 // - I.F is the double of its digits over 10^decimals, both exact (Clinger's
-//   fast path), and is written from its typed digits by
-//   formatFixed3TypedFast under that formatter's proof (below 2^33, at most
-//   six decimals), or from its binary value where the formatter declines.
+//   fast path), and is written as the common shape writes it; the leading
+//   value and the tag reach the record from the kept bytes, as there.
 // A line shorter than kTimeLineBytes is read from a copy padded with NULs,
 // which end its text where the line ends: every byte the shape checks lies
 // inside the line or is such a NUL, which no part of I.F S T S accepts.
@@ -527,13 +525,24 @@ std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState&
 
 SentenceFields& ConversionState::currentRecord()
 {
-    if (timeLine_.pending) {
+    if (timeLine_.pending != KeptLine::none) {
         TimeLineShape shape{};
         // The kept line passed this check when it was converted.
-        if (findTimeLine(timeLine_.pendingLine, shape) == LineStart::timeLine) {
+        const LineStart start = findTimeLine(timeLine_.pendingLine, shape);
+        if (start == LineStart::timeLine) {
             storeTimeLine(timeLine_.pendingLine, shape, fields_);
+        } else if (start == LineStart::timestamp) {
+            storeStamp(timeLine_.pendingLine, shape, fields_);
         }
-        timeLine_.pending = false;
+        timeLine_.pending = KeptLine::none;
+    }
+    return fields_;
+}
+
+SentenceFields& ConversionState::currentTimeFields()
+{
+    if (timeLine_.pending == KeptLine::timeLine) {
+        return currentRecord();
     }
     return fields_;
 }
