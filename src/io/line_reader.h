@@ -4,6 +4,7 @@
 #include "io/long_line_summary.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Splits the blocks of a BlockSource into lines and hands them out one at a
@@ -21,8 +22,11 @@ struct LineReader {
     bool mayWait;            // a read can wait for the sender: see BlockSource
     char* data = nullptr;    // the bytes held are data[begin, end)
     std::size_t begin = 0;   // first byte not handed out yet
-    std::size_t scanned = 0; // bytes from `begin` known to hold no line feed
     std::size_t end = 0;     // end of the bytes read so far
+    // The 64 bytes being split (null: none yet in this block) and the line
+    // feeds among them not handed out yet; [begin, window) holds none.
+    const char* window = nullptr;
+    std::uint64_t feeds = 0;
     bool atEnd = false;
     bool failed = false;     // a read failed: the lines handed out are all there is
     int readError = 0;       // its errno, taken where the read was made
@@ -32,7 +36,7 @@ struct LineReader {
 
 // True if the next line is already in the buffer, so that reading it cannot
 // wait for input.
-bool hasBufferedLine(const LineReader& reader);
+bool hasBufferedLine(LineReader& reader);
 
 // False at the end of the file, after a read error (see `failed`) or a stop
 // signal (see `stopped`). The view stays valid until the next call.
