@@ -10,6 +10,14 @@
 
 namespace {
 
+// After `data` or `begin` moved otherwise than past a line feed of the
+// window: the next search starts afresh at `begin`.
+void forgetWindow(LineReader& r)
+{
+    r.window = nullptr;
+    r.feeds = 0;
+}
+
 // Keeps the unread bytes and puts the next block behind them; false at the
 // end of the log, on a failed read or on a stop signal.
 bool refill(LineReader& r)
@@ -22,7 +30,7 @@ bool refill(LineReader& r)
     r.failed = block.outcome == BlockOutcome::Failed;
     r.readError = block.error;
     r.stopped = block.outcome == BlockOutcome::Stopped;
-    r.window = nullptr;
+    forgetWindow(r);
     return !r.atEnd;
 }
 
@@ -80,12 +88,12 @@ bool readLongLine(LineReader& r, std::string_view& line)
         if (feed != nullptr) {
             addToSummary(r.summary, std::string_view(from, static_cast<std::size_t>(feed - from)));
             r.begin = static_cast<std::size_t>(feed - r.data) + 1;
-            r.window = nullptr;
+            forgetWindow(r);
             break;
         }
         addToSummary(r.summary, std::string_view(from, r.end - r.begin));
         r.begin = r.end;
-        r.window = nullptr;
+        forgetWindow(r);
         if (r.atEnd || !refill(r)) {
             if (r.failed || r.stopped) {
                 return false;
@@ -104,7 +112,7 @@ bool hasBufferedLine(LineReader& r)
     return findLineFeed(r) != nullptr;
 }
 
-bool readNextLine(LineReader& r, std::string_view& line)
+bool readNextLineSlow(LineReader& r, std::string_view& line)
 {
     if (stopSignal() != 0) {
         r.stopped = true;

@@ -2,7 +2,9 @@
 
 #include "io/block_source.h"
 #include "io/long_line_summary.h"
+#include "io/stop_signals.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,4 +42,23 @@ bool hasBufferedLine(LineReader& reader);
 
 // False at the end of the file, after a read error (see `failed`) or a stop
 // signal (see `stopped`). The view stays valid until the next call.
-bool readNextLine(LineReader& reader, std::string_view& line);
+bool readNextLineSlow(LineReader& reader, std::string_view& line);
+
+// The same: inline where the window already holds the line's feed, which
+// is most lines; the rest, and every stop signal, in readNextLineSlow.
+[[gnu::always_inline]] inline bool readNextLine(LineReader& reader, std::string_view& line)
+{
+    if (reader.feeds != 0 && stopSignal() == 0) {
+        const char* const start = reader.data + reader.begin;
+        const char* const feed = reader.window + std::countr_zero(reader.feeds);
+        // Past `end` lie the slack and stale bytes: no line of this block.
+        if (feed < reader.data + reader.end) {
+            const auto length = static_cast<std::size_t>(feed + 1 - start);
+            line = std::string_view(start, length);
+            reader.begin += length;
+            reader.feeds &= reader.feeds - 1; // the lowest: [begin, feed] held no other
+            return true;
+        }
+    }
+    return readNextLineSlow(reader, line);
+}
