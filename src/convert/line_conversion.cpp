@@ -31,14 +31,14 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
     // of captures without timestamps are such lines.
     static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
     const bool storesNone = !line.empty() && storesNothing(line.front());
-    if (storesNone && state.lastRowLength_ != 0) {
-        std::memcpy(row, state.lastRow_, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
-        return state.lastRowLength_;
+    if (storesNone && state.lastRow_.length != 0) {
+        std::memcpy(row, state.lastRow_.bytes, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
+        return state.lastRow_.length;
     }
 
     // 1. The common shape, from its bytes straight to the row; 2. a
     // timestamp and a tag, and no number where the time would be.
-    std::size_t length = convertTimeOrStampedLineFast(line, state, row);
+    std::size_t length = convertTimeOrStampedLine(line, state, row);
     if (length == 0) {
         // 3. Any other line: one that stores nothing keeps the record's
         // values; else the fast parser, else sscanf. `typed` keeps each
@@ -58,10 +58,7 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
         *end++ = '\n';
         length = static_cast<std::size_t>(end - row);
     }
-    // `row` has room for kMaxTableLineLength bytes: those past the row are
-    // copied too, and never written out.
-    std::memcpy(state.lastRow_, row, ConversionState::kLastRowBytes);
-    state.lastRowLength_ = length <= ConversionState::kLastRowBytes ? length : 0;
+    state.keepRow(row, length);
     return length;
 }
 

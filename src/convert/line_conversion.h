@@ -44,38 +44,48 @@ public:
     // The record as the reference path would have left it.
     const SentenceFields& record();
 
-    // What the fast paths keep of a line whose record is filled later.
-    enum class KeptLine : std::uint8_t {
-        none,
-        timeLine, // the common shape: every field
-        stamp,    // a timestamp and a tag: the leading value and the tag
-    };
+    // What the fast paths keep of lines whose record is filled later: a
+    // line of the common shape (every field), and a later timestamp with a
+    // tag, which sets the leading value and the tag over it.
     struct TimeLineCache {
-        KeptLine pending = KeptLine::none;
-        char pendingLine[kTimeLineBytes] = {};
+        bool timeLinePending = false;
+        bool stampPending = false;
+        char pendingTimeLine[kTimeLineBytes] = {};
+        char pendingStamp[kTimeLineBytes] = {};
         // The last hhmmss written (its six characters, 0 for none) and its
         // whole seconds as the row's text.
         std::uint64_t lastClock = 0;
         std::uint64_t lastClockText = 0;
     };
 
+    // The last row, when it fits: the row of a line that stores nothing,
+    // and the second column of one that leaves the time fields as they are.
+    static constexpr std::size_t kLastRowBytes = 32;
+    struct LastRow {
+        std::size_t length = 0; // 0: none kept
+        char bytes[kLastRowBytes] = {};
+    };
+
 private:
     friend std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
     friend struct ConversionStateAccess; // the line converter's fast paths
 
-    // Fills the record from the kept line, if there is one.
+    // Fills the record from the kept lines, if there are any.
     SentenceFields& currentRecord();
     // The same for the time fields alone, which a kept stamp leaves alone.
     SentenceFields& currentTimeFields();
+    // Keeps a row just written (`row` has room for kMaxTableLineLength).
+    void keepRow(const char* row, std::size_t length)
+    {
+        std::memcpy(lastRow_.bytes, row, kLastRowBytes); // past the row: never written out
+        lastRow_.length = length <= kLastRowBytes ? length : 0;
+    }
 
     SentenceFields fields_;
     TimeLineCache timeLine_;
     ColumnText leadingText_;
     ColumnText secondsText_;
-    // The last row, when it fits: a line that stores nothing writes it again.
-    static constexpr std::size_t kLastRowBytes = 32;
-    std::size_t lastRowLength_ = 0; // 0: none kept
-    char lastRow_[kLastRowBytes] = {};
+    LastRow lastRow_;
 };
 
 // Every line, by the fastest path that takes it:
@@ -102,9 +112,12 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 // line not of that shape.
 std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row);
 
-// Steps 1 and 2, the part both shapes share read once: what convertLine
-// calls. The same row as one of the two, or 0 where both decline.
+// Steps 1 and 2, the part both shapes share read once. The same row as
+// one of the two, or 0 where both decline.
 std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row);
+
+// The same without keeping the row, which convertLine keeps for every line.
+std::size_t convertTimeOrStampedLine(std::string_view line, ConversionState& state, char* row);
 
 // One value of the row from its digits as typed where `typed` is valid,
 // else from its binary value; kept in `kept` for the next line if it fits.

@@ -405,6 +405,16 @@ struct ConversionStateAccess {
     static ColumnText& secondsText(ConversionState& state) { return state.secondsText_; }
     // The time fields, filled from a kept line of the common shape first.
     static SentenceFields& timeFields(ConversionState& state) { return state.currentTimeFields(); }
+    // The record whose time fields a line is about to set all three of: a
+    // kept line of the common shape, whose fields that line and a stamp
+    // would all replace, is dropped.
+    static SentenceFields& replacedTimeFields(ConversionState& state)
+    {
+        state.timeLine_.timeLinePending = false;
+        return state.fields_;
+    }
+    static const ConversionState::LastRow& lastRow(const ConversionState& state) { return state.lastRow_; }
+    static void keepRow(ConversionState& state, const char* row, std::size_t length) { state.keepRow(row, length); }
 };
 
 namespace {
@@ -414,8 +424,9 @@ namespace {
                                                         ConversionState& state, char* row)
 {
     ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
-    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
-    cache.pending = ConversionState::KeptLine::timeLine;
+    std::memcpy(cache.pendingTimeLine, text, kTimeLineBytes);
+    cache.timeLinePending = true;
+    cache.stampPending = false; // this line sets the leading value and the tag too
 
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
@@ -432,19 +443,29 @@ std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLin
     if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
         return 0;
     }
-    // The time fields now; the leading value and the tag kept as the line's
-    // bytes, read into the record when a later line needs them.
-    SentenceFields& fields = ConversionStateAccess::timeFields(state);
-    TypedNumber typedSecondsOfDay;
-    storeTimeOfDay(time, fields, typedSecondsOfDay);
-    ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
-    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
-    cache.pending = ConversionState::KeptLine::stamp;
-
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
-    end = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), end);
-    *end++ = '\n';
+    // The time fields now (the leading value and the tag are kept as the
+    // line's bytes, for when a later line needs the record). Where the line
+    // sets none of them, they and the second column stay as the last row
+    // has them, a line of the common shape still holding them perhaps.
+    const ConversionState::LastRow& last = ConversionStateAccess::lastRow(state);
+    constexpr std::size_t kSecondColumn = 1 + kFieldWidth + 1; // " " + the field + "\n"
+    if (time.stored == 0 && last.length != 0 && last.bytes[last.length - kSecondColumn] == ' ') {
+        // A field of exactly kFieldWidth characters, then the line feed.
+        std::memcpy(end, last.bytes + last.length - kSecondColumn + 1, kFieldWidth + 1);
+        end += kFieldWidth + 1;
+    } else {
+        SentenceFields& fields = time.stored == 3 ? ConversionStateAccess::replacedTimeFields(state)
+                                                  : ConversionStateAccess::timeFields(state);
+        TypedNumber typedSecondsOfDay;
+        storeTimeOfDay(time, fields, typedSecondsOfDay);
+        end = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), end);
+        *end++ = '\n';
+    }
+    ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
+    std::memcpy(cache.pendingStamp, text, kTimeLineBytes);
+    cache.stampPending = true;
     return static_cast<std::size_t>(end - row);
 }
 
@@ -470,7 +491,9 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
     if (line.size() < kTimeLineBytes || findTimeLine(line.data(), shape) != LineStart::timeLine) {
         return 0;
     }
-    return writeTimeLine(line.data(), shape, state, row);
+    const std::size_t length = writeTimeLine(line.data(), shape, state, row);
+    ConversionStateAccess::keepRow(state, row, length);
+    return length;
 }
 
 // convertStampedLineFast: the other lines that begin as the common shape.
@@ -493,24 +516,39 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 //   parser's guarantee, with the same typed time of day;
 // - I.F is the double of its digits over 10^decimals, both exact (Clinger's
 //   fast path), and is written as the common shape writes it; the leading
-//   value and the tag reach the record from the kept bytes, as there.
+//   value and the tag reach the record from the kept bytes, as there;
+// - where R sets no time field, the second column is the last row's: the
+//   record's time fields are those that row was written from, and every
+//   row's second column is the record's seconds of day. Each function here
+//   that takes a line keeps its row, as convertLine does (keepRow).
 // A line shorter than kTimeLineBytes is read from a copy padded with NULs,
 // which end its text where the line ends: every byte the shape checks lies
 // inside the line or is such a NUL, which no part of I.F S T S accepts.
 // When it returns 0, `state` is untouched and `row` holds nothing.
 std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row)
 {
+    std::size_t length = 0;
     if (line.size() < kTimeLineBytes) {
-        return convertShortStampedLine(line, state, row);
+        length = convertShortStampedLine(line, state, row);
+    } else if (TimeLineShape shape{}; findTimeLine(line.data(), shape) == LineStart::timestamp) {
+        length = convertStampedLine(line.data(), line.size(), shape, state, row);
     }
-    TimeLineShape shape{};
-    if (findTimeLine(line.data(), shape) != LineStart::timestamp) {
-        return 0;
+    if (length != 0) {
+        ConversionStateAccess::keepRow(state, row, length);
     }
-    return convertStampedLine(line.data(), line.size(), shape, state, row);
+    return length;
 }
 
 std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row)
+{
+    const std::size_t length = convertTimeOrStampedLine(line, state, row);
+    if (length != 0) {
+        ConversionStateAccess::keepRow(state, row, length);
+    }
+    return length;
+}
+
+std::size_t convertTimeOrStampedLine(std::string_view line, ConversionState& state, char* row)
 {
     if (line.size() < kTimeLineBytes) {
         return convertShortStampedLine(line, state, row);
@@ -525,24 +563,28 @@ std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState&
 
 SentenceFields& ConversionState::currentRecord()
 {
-    if (timeLine_.pending != KeptLine::none) {
-        TimeLineShape shape{};
-        // The kept line passed this check when it was converted.
-        const LineStart start = findTimeLine(timeLine_.pendingLine, shape);
-        if (start == LineStart::timeLine) {
-            storeTimeLine(timeLine_.pendingLine, shape, fields_);
-        } else if (start == LineStart::timestamp) {
-            storeStamp(timeLine_.pendingLine, shape, fields_);
-        }
-        timeLine_.pending = KeptLine::none;
+    // The kept lines passed these checks when they were converted; a kept
+    // stamp is the later line of the two.
+    TimeLineShape shape{};
+    if (timeLine_.timeLinePending && findTimeLine(timeLine_.pendingTimeLine, shape) == LineStart::timeLine) {
+        storeTimeLine(timeLine_.pendingTimeLine, shape, fields_);
     }
+    if (timeLine_.stampPending && findTimeLine(timeLine_.pendingStamp, shape) == LineStart::timestamp) {
+        storeStamp(timeLine_.pendingStamp, shape, fields_);
+    }
+    timeLine_.timeLinePending = false;
+    timeLine_.stampPending = false;
     return fields_;
 }
 
 SentenceFields& ConversionState::currentTimeFields()
 {
-    if (timeLine_.pending == KeptLine::timeLine) {
-        return currentRecord();
+    if (timeLine_.timeLinePending) {
+        TimeLineShape shape{};
+        if (findTimeLine(timeLine_.pendingTimeLine, shape) == LineStart::timeLine) {
+            storeTimeLine(timeLine_.pendingTimeLine, shape, fields_); // a kept stamp sets its leading value and tag later
+        }
+        timeLine_.timeLinePending = false;
     }
     return fields_;
 }
