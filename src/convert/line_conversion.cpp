@@ -24,42 +24,46 @@ char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept
     return end;
 }
 
-std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
+// Out of line: the paths before it stay small enough to be inlined into
+// the reading loop.
+[[gnu::noinline]] std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row)
 {
-    // 0. A line that stores nothing leaves the record as it is, and its row
+    SentenceFields& fields = state.currentRecord();
+    TypedLine typed;
+    if (!line.empty() && storesNothing(line.front())) {
+        fields.secondsOfDay = computeSecondsOfDay(fields); // as every parse does
+    } else if (!parseLogLineFast(line, fields, typed)) {
+        parseLogLineReference(line, fields);
+    }
+
+    // The two values.
+    char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText_, row);
+    *end++ = ' ';
+    end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText_, end);
+    *end++ = '\n';
+    const auto length = static_cast<std::size_t>(end - row);
+    state.keepRow(row, length);
+    return length;
+}
+
+[[gnu::flatten]] std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
+{
+    // 1. The common shape, from its bytes straight to the row; 2. a
+    // timestamp and a tag, and no number where the time would be. Each
+    // keeps its row.
+    if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
+        return length;
+    }
+
+    // 3. A line that stores nothing leaves the record as it is, and its row
     // is the row before: a third or more of the lines of instrument logs and
     // of captures without timestamps are such lines.
     static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
-    const bool storesNone = !line.empty() && storesNothing(line.front());
-    if (storesNone && state.lastRow_.length != 0) {
+    if (!line.empty() && storesNothing(line.front()) && state.lastRow_.length != 0) {
         std::memcpy(row, state.lastRow_.bytes, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
         return state.lastRow_.length;
     }
-
-    // 1. The common shape, from its bytes straight to the row; 2. a
-    // timestamp and a tag, and no number where the time would be.
-    std::size_t length = convertTimeOrStampedLine(line, state, row);
-    if (length == 0) {
-        // 3. Any other line: one that stores nothing keeps the record's
-        // values; else the fast parser, else sscanf. `typed` keeps each
-        // value's digits where the line spells it as a plain decimal.
-        SentenceFields& fields = state.currentRecord();
-        TypedLine typed;
-        if (storesNone) {
-            fields.secondsOfDay = computeSecondsOfDay(fields); // as every parse does
-        } else if (!parseLogLineFast(line, fields, typed)) {
-            parseLogLineReference(line, fields);
-        }
-
-        // 4. The two values.
-        char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText_, row);
-        *end++ = ' ';
-        end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText_, end);
-        *end++ = '\n';
-        length = static_cast<std::size_t>(end - row);
-    }
-    state.keepRow(row, length);
-    return length;
+    return convertGeneralLine(line, state, row);
 }
 
 const SentenceFields& ConversionState::record() { return currentRecord(); }

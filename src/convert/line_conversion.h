@@ -68,6 +68,7 @@ public:
 
 private:
     friend std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+    friend std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
     friend struct ConversionStateAccess; // the line converter's fast paths
 
     // Fills the record from the kept lines, if there are any.
@@ -95,14 +96,18 @@ private:
 //    short tag: the rest of the pattern read from the tag on
 //    (convertStampedLineFast);
 // 3. otherwise a line that stores nothing (storesNothing) leaves the
-//    record as it is; any other goes to the fast parser
+//    record as it is, and its row is the last row, kept where it fits;
+// 4. any other line (convertGeneralLine) goes to the fast parser
 //    (parseLogLineFast), and to sscanf where it declines
-//    (parseLogLineReference);
-// 4. then each value as the text its column last wrote when the value is
-//    the same, else from its digits as typed (formatFixed3TypedFast), else
-//    from its binary value in integer arithmetic (formatFixed3Fast, which
-//    takes every double).
+//    (parseLogLineReference); then each value as the text its column last
+//    wrote when the value is the same, else from its digits as typed
+//    (formatFixed3TypedFast), else from its binary value in integer
+//    arithmetic (formatFixed3Fast, which takes every double).
 std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+
+// Step 4 alone: any line, by the general parser (a line that stores
+// nothing, without its parse).
+std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
 
 // Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
 // line not of the common shape.
@@ -115,9 +120,6 @@ std::size_t convertStampedLineFast(std::string_view line, ConversionState& state
 // Steps 1 and 2, the part both shapes share read once. The same row as
 // one of the two, or 0 where both decline.
 std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row);
-
-// The same without keeping the row, which convertLine keeps for every line.
-std::size_t convertTimeOrStampedLine(std::string_view line, ConversionState& state, char* row);
 
 // One value of the row from its digits as typed where `typed` is valid,
 // else from its binary value; kept in `kept` for the next line if it fits.

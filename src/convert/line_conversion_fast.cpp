@@ -264,7 +264,7 @@ void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields&
 // in size, so 64-bit arithmetic that wraps gives it exactly, and the whole
 // stays within 10^16 + 2^52. It is never 0 (no tie): 17-k-f >= 1 puts a
 // factor 5 in the first term that 2^s lacks.
-bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
+[[gnu::noinline, gnu::cold]] bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
 {
     const int fractionDigits = shape.fractionDigits;
     const std::uint64_t digits = timestampDigits(text, shape);
@@ -278,7 +278,7 @@ bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
 }
 
 // Whether I.F, written with three decimals, has its third decimal raised.
-bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
+[[gnu::always_inline]] inline bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
 {
     if (shape.fractionDigits <= 3) {
         return false;
@@ -541,24 +541,23 @@ std::size_t convertStampedLineFast(std::string_view line, ConversionState& state
 
 std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row)
 {
-    const std::size_t length = convertTimeOrStampedLine(line, state, row);
+    // Both shapes begin with a digit 1 to 9: most other lines end here.
+    if (line.empty() || static_cast<unsigned char>(line.front() - '1') >= 9) {
+        return 0;
+    }
+    std::size_t length = 0;
+    TimeLineShape shape{};
+    if (line.size() < kTimeLineBytes) {
+        length = convertShortStampedLine(line, state, row);
+    } else if (const LineStart start = findTimeLine(line.data(), shape); start == LineStart::timeLine) {
+        length = writeTimeLine(line.data(), shape, state, row);
+    } else if (start == LineStart::timestamp) {
+        length = convertStampedLine(line.data(), line.size(), shape, state, row);
+    }
     if (length != 0) {
         ConversionStateAccess::keepRow(state, row, length);
     }
     return length;
-}
-
-std::size_t convertTimeOrStampedLine(std::string_view line, ConversionState& state, char* row)
-{
-    if (line.size() < kTimeLineBytes) {
-        return convertShortStampedLine(line, state, row);
-    }
-    TimeLineShape shape{};
-    const LineStart start = findTimeLine(line.data(), shape);
-    if (start != LineStart::timeLine) {
-        return start == LineStart::timestamp ? convertStampedLine(line.data(), line.size(), shape, state, row) : 0;
-    }
-    return writeTimeLine(line.data(), shape, state, row);
 }
 
 SentenceFields& ConversionState::currentRecord()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/block_source.h"
+#include "io/line_feed_search.h"
 #include "io/long_line_summary.h"
 #include "io/stop_signals.h"
 
@@ -44,19 +45,31 @@ bool hasBufferedLine(LineReader& reader);
 // signal (see `stopped`). The view stays valid until the next call.
 bool readNextLineSlow(LineReader& reader, std::string_view& line);
 
-// The same: inline where the window already holds the line's feed, which
-// is most lines; the rest, and every stop signal, in readNextLineSlow.
+// The same: inline while the line's feed lies in the block's bytes the
+// window walks (most lines); a new block, a long line, the end and every
+// stop signal in readNextLineSlow.
 [[gnu::always_inline]] inline bool readNextLine(LineReader& reader, std::string_view& line)
 {
-    if (reader.feeds != 0 && stopSignal() == 0) {
-        const char* const start = reader.data + reader.begin;
-        const char* const feed = reader.window + std::countr_zero(reader.feeds);
+    if (reader.window != nullptr && stopSignal() == 0) {
+        const char* const end = reader.data + reader.end;
+        const char* window = reader.window;
+        std::uint64_t feeds = reader.feeds;
+        // Each window starts before `end`: it reads at most
+        // kLineFeedSearchSlack bytes past the block.
+        while (feeds == 0 && end - window > static_cast<std::ptrdiff_t>(kLineFeedMaskBytes)) {
+            window += kLineFeedMaskBytes;
+            feeds = lineFeedMaskFast(window);
+        }
+        reader.window = window;
+        reader.feeds = feeds;
+        const char* const feed = window + std::countr_zero(feeds); // 64 past the window when none
         // Past `end` lie the slack and stale bytes: no line of this block.
-        if (feed < reader.data + reader.end) {
+        if (feeds != 0 && feed < end) {
+            const char* const start = reader.data + reader.begin;
             const auto length = static_cast<std::size_t>(feed + 1 - start);
             line = std::string_view(start, length);
             reader.begin += length;
-            reader.feeds &= reader.feeds - 1; // the lowest: [begin, feed] held no other
+            reader.feeds = feeds & (feeds - 1); // the lowest: [begin, feed] held no other
             return true;
         }
     }
