@@ -257,4 +257,30 @@ TEST(StampedLines, KeptLinesInEveryOrder)
     }
 }
 
+// Every pair of bytes right after the tag's separator, in long and short
+// lines, after a line of the common shape: where the first bytes alone
+// settle that no time field is set, the row and record must still be the
+// reference's.
+TEST(StampedLines, EveryTwoBytesAfterTheTag)
+{
+    const std::string before = "1797343331.2419 $GNRMC,140211.10,A,4807.0381,N\r\n";
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            if (first == '\n' || second == '\n') {
+                continue; // a line feed ends a line: none lies inside one
+            }
+            const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
+            for (const std::string& line : {"1797343332.2419 $GPHDT," + bytes + "12,34,56.5,T*2C\r\n", "17.5 $T " + bytes,
+                                            "17.5 $T " + bytes + "7\n"}) {
+                ConversionState state;
+                SentenceFields reference;
+                convertBoth(before, state, reference);
+                const TwoRows rows = convertBoth(line, state, reference);
+                ASSERT_EQ(rows.fast, rows.reference) << "bytes " << first << ", " << second << " in \"" << line << "\"";
+                ASSERT_TRUE(sameRecord(state.record(), reference)) << "bytes " << first << ", " << second;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -1,5 +1,6 @@
-// convertLine: the order in which the fast paths are tried, each falling
-// back to the next when it declines, down to the C library.
+// The order in which the fast paths are tried, each falling back to the
+// next when it declines, down to the C library (convertLine, inline in the
+// header, takes the lines that store nothing first).
 #include "convert/line_conversion.h"
 
 #include "format/table_format.h"
@@ -7,6 +8,9 @@
 
 #include <bit>
 #include <cstring>
+
+// convertLine copies a kept row whole into a row's room.
+static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
 
 // From its digits as typed, else from its binary value by integer
 // arithmetic (every double), kept for the next line if it fits.
@@ -46,22 +50,14 @@ char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept
     return length;
 }
 
-[[gnu::flatten]] std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
+// Flattened: the shapes' paths inlined here, in one call from the reading
+// loop.
+[[gnu::flatten]] std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row)
 {
     // 1. The common shape, from its bytes straight to the row; 2. a
-    // timestamp and a tag, and no number where the time would be. Each
-    // keeps its row.
+    // timestamp and a tag, and no number where the time would be.
     if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
         return length;
-    }
-
-    // 3. A line that stores nothing leaves the record as it is, and its row
-    // is the row before: a third or more of the lines of instrument logs and
-    // of captures without timestamps are such lines.
-    static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
-    if (!line.empty() && storesNothing(line.front()) && state.lastRow_.length != 0) {
-        std::memcpy(row, state.lastRow_.bytes, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
-        return state.lastRow_.length;
     }
     return convertGeneralLine(line, state, row);
 }

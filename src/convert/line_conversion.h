@@ -67,7 +67,7 @@ public:
     };
 
 private:
-    friend std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+    friend inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
     friend std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
     friend struct ConversionStateAccess; // the line converter's fast paths
 
@@ -103,7 +103,10 @@ private:
 //    wrote when the value is the same, else from its digits as typed
 //    (formatFixed3TypedFast), else from its binary value in integer
 //    arithmetic (formatFixed3Fast, which takes every double).
-std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+
+// Steps 1, 2 and 4: any line, each step keeping its row.
+std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row);
 
 // Step 4 alone: any line, by the general parser (a line that stores
 // nothing, without its parse).
@@ -160,4 +163,18 @@ inline bool storesNothing(char first)
         return table;
     }();
     return !kMayRead[static_cast<unsigned char>(first)];
+}
+
+// Inline: a line that stores nothing, a third or more of the lines of
+// instrument logs and of captures without timestamps, never leaves the
+// reading loop.
+[[gnu::always_inline]] inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
+{
+    // 3 first: a line that stores nothing begins with no digit, so neither
+    // shape takes it.
+    if (!line.empty() && storesNothing(line.front()) && state.lastRow_.length != 0) {
+        std::memcpy(row, state.lastRow_.bytes, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
+        return state.lastRow_.length;
+    }
+    return convertParsedLine(line, state, row);
 }

@@ -385,6 +385,17 @@ char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint6
     return out + kFieldWidth;
 }
 
+// Whether " %2d" stops at once at `rest` (a line's bytes after T S,
+// readable for two bytes, a NUL past the line's end): after at most one
+// blank, a byte that neither is blank nor can begin an integer. Half the
+// stamped lines of real logs ("$IIHDT,,T", "$GPGSA,A,3") are settled by
+// this; the rest go to the scanner.
+bool restSetsNoTime(const char* rest)
+{
+    const char first = isLogBlank(rest[0]) ? rest[1] : rest[0];
+    return !isLogBlank(first) && !isDigit(first) && first != '+' && first != '-';
+}
+
 // A line that begins I.F S T S (read into `shape`) and goes on otherwise
 // than the common shape, from `text`, readable for kTimeLineBytes bytes:
 // see convertStampedLineFast. Out of line: the common shape's path stays
@@ -438,9 +449,9 @@ namespace {
 std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape, ConversionState& state,
                                char* row)
 {
-    TimeOfDayFields time;
+    TimeOfDayFields time; // time.stored: 0
     const char* const rest = text + timeOffset(shape);
-    if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
+    if (!restSetsNoTime(rest) && !scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
         return 0;
     }
     char* end = writeTimestamp(text, shape, row);
@@ -513,7 +524,9 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 //   S, T is a whole token that fits the record's tag;
 // - the rest of the pattern, " %2d%2d%6lf", runs on R as parseLogLineFast
 //   runs it after a tag (scanTimeOfDayFast, storeTimeOfDay), under that
-//   parser's guarantee, with the same typed time of day;
+//   parser's guarantee, with the same typed time of day; where R's first
+//   bytes settle that " %2d" stores nothing (restSetsNoTime: "%2d" meets a
+//   byte that begins no integer, a NUL ending the text), no scan is needed;
 // - I.F is the double of its digits over 10^decimals, both exact (Clinger's
 //   fast path), and is written as the common shape writes it; the leading
 //   value and the tag reach the record from the kept bytes, as there;
