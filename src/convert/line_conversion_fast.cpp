@@ -398,10 +398,11 @@ bool restSetsNoTime(const char* rest)
 
 // A line that begins I.F S T S (read into `shape`) and goes on otherwise
 // than the common shape, from `text`, readable for kTimeLineBytes bytes:
-// see convertStampedLineFast. Out of line: the common shape's path stays
-// as it was.
-[[gnu::noinline]] std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape,
-                                                 ConversionState& state, char* row);
+// see convertStampedLineFast. Inline: a third of the lines of real logs
+// are such lines.
+[[gnu::always_inline]] inline std::size_t convertStampedLine(const char* text, std::size_t size,
+                                                             const TimeLineShape& shape, ConversionState& state,
+                                                             char* row);
 
 // The same for a line shorter than kTimeLineBytes, read from a copy
 // padded with NULs.
