@@ -36,7 +36,7 @@ inline std::uint64_t lineFeedMaskFast(const char* at)
 {
     const __m128i lineFeeds = _mm_set1_epi8('\n');
     std::uint64_t mask = 0;
-    for (int part = 0; part < 4; ++part) {
+    for (std::size_t part = 0; part < 4; ++part) {
         __m128i bytes{};
         std::memcpy(&bytes, at + 16 * part, sizeof bytes);
         const auto found = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
