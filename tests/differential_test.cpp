@@ -403,25 +403,18 @@ TEST(Differential, DigitMaskAgreesWithReference)
     }
 }
 
-// The line-feed search against memchr on every start and end within
-// buffers where line feeds are dense, sparse or missing, the slack past
-// the end holding line feeds that must not be reported.
-TEST(Differential, LineFeedSearchAgreesWithMemchr)
+// The line-feed mask against a byte loop, on windows where line feeds are
+// dense, sparse or missing, next to every other byte value.
+TEST(Differential, LineFeedMaskAgreesWithReference)
 {
     std::mt19937_64 random(10);
-    std::vector<char> buffer(80 + kLineFeedSearchSlack);
-    for (std::size_t n = 0; n < sampleCount() / 2000 + 10; ++n) {
+    char window[kLineFeedMaskBytes];
+    for (std::size_t n = 0; n < sampleCount() / 20 + 100; ++n) {
         const auto spacing = static_cast<std::size_t>(random() % 70);
-        for (char& c : buffer) {
-            c = (spacing != 0 && random() % spacing == 0) ? '\n' : static_cast<char>('0' + random() % 10);
+        for (char& c : window) {
+            c = (spacing != 0 && random() % spacing == 0) ? '\n' : static_cast<char>(random());
         }
-        const char* const data = buffer.data();
-        for (std::size_t from = 0; from <= 80; ++from) {
-            for (std::size_t end = from; end <= 80; ++end) {
-                ASSERT_EQ(findLineFeedFast(data + from, data + end), findLineFeedReference(data + from, data + end))
-                    << "from " << from << " to " << end;
-            }
-        }
+        ASSERT_EQ(lineFeedMaskFast(window), lineFeedMaskReference(window)) << "sample " << n;
     }
 }
 

@@ -22,7 +22,10 @@ struct TwoRows {
 
 inline TwoRows convertBoth(std::string_view line, ConversionState& state, SentenceFields& reference)
 {
+    // Filled, so that a row the converter leaves partly unwritten cannot
+    // pass on what the buffer held from the line before.
     char row[kMaxTableLineLength];
+    std::memset(row, '#', sizeof row);
     char referenceRow[kMaxTableLineLength];
     const std::size_t length = convertLine(line, state, row);
     const std::size_t referenceLength = convertLineReference(line, reference, referenceRow);
@@ -51,6 +54,8 @@ std::size_t expectConversionAgrees(Generator& generator, FastPath fastPath)
         char row[kMaxTableLineLength];
         char fastRow[kMaxTableLineLength];
         char referenceRow[kMaxTableLineLength];
+        std::memset(row, '#', sizeof row); // as in convertBoth
+        std::memset(fastRow, '#', sizeof fastRow);
         ConversionState probe = state;
         const std::size_t fastLength = fastPath(line, probe, fastRow);
         const std::string converted(row, convertLine(line, state, row));

@@ -142,6 +142,9 @@ TEST(LineReader, EverySourceHandsOutTheSameLines)
         {"one block ending in a line feed", fullBlock},
         {"one block whose last line has no line feed", randomLines(random, kBlock - 1) + 'x'},
         {"one line of a block without a line feed", lineBody(random, kBlock)},
+        // The buffer past the short last block still holds the line feeds of
+        // the block before.
+        {"a block of line feeds, then a last line without one", std::string(kBlock, '\n') + "tail"},
         {"lines of random length, the last without a line feed", randomLines(random, 3 * kBlock + 12345) + "1"},
         {"lines about the block's size",
          "x\n" + lineBody(random, kBlock - 1) + "\n" + lineBody(random, kBlock) + "\n\n" +

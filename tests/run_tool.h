@@ -427,7 +427,12 @@ inline LimitedRun runUnderAddressSpaceLimit(const std::string& folder, const std
     run_tool_detail::drainStderr(tool);
     ::close(tool.err);
     run.err = tool.errText;
-    run.loaded = run.err.find("error while loading shared libraries") == std::string::npos &&
+    // The dynamic loader ends a start it has no memory for with status 127
+    // and one of its own messages ("error while loading shared libraries",
+    // or a bare "out of memory" while it relocates), which status the tool
+    // never uses.
+    const bool loaderFailed = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 127 && run.out.empty();
+    run.loaded = !loaderFailed && run.err.find("error while loading shared libraries") == std::string::npos &&
                  run.err.find("initial thread") == std::string::npos;
     return run;
 }

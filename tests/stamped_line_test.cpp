@@ -222,4 +222,65 @@ TEST(StampedLines, RealLinesAfterEitherKindOfLine)
     }
 }
 
+// Three lines in every order from lines that keep their record for later
+// (the common shape; a timestamp and a tag setting none, one, two or all
+// three time fields, short or not), lines that resolve it (a general line,
+// one whose row is too long to keep) and a line that stores nothing: each
+// row and, after each line, the record as the reference has them.
+TEST(StampedLines, KeptLinesInEveryOrder)
+{
+    const char* const kinds[] = {
+        "1797343331.2419 $GNRMC,140211.10,A,4807.0381,N,01131.0004,E\r\n",
+        "1628762156.938011,$IIHDT,,T*0C\r\n",
+        "1628762156.914656,$IIVTG,224.44,T,224.44,M,5.81,N,,,D*68\r\n",
+        "1628762157.5,$IIVPW,4.71,N,,*03\r\n",
+        "1628762158.25 $GPTXT,01,x\n",
+        "17.5 $T 1",
+        "17.0625 #",
+        "12.5 x 3 4 5\n",
+        "1e300 $GPZDA 1e300\n",
+        "$GPGSV,3,1,12\r\n",
+    };
+    for (const char* a : kinds) {
+        for (const char* b : kinds) {
+            for (const char* c : kinds) {
+                ConversionState state;
+                SentenceFields reference;
+                for (const char* line : {a, b, c}) {
+                    const TwoRows rows = convertBoth(line, state, reference);
+                    ASSERT_EQ(rows.fast, rows.reference) << a << " | " << b << " | " << c << ": at " << line;
+                    ASSERT_TRUE(sameRecord(ConversionState(state).record(), reference))
+                        << a << " | " << b << " | " << c << ": at " << line;
+                }
+            }
+        }
+    }
+}
+
+// Every pair of bytes right after the tag's separator, in long and short
+// lines, after a line of the common shape: where the first bytes alone
+// settle that no time field is set, the row and record must still be the
+// reference's.
+TEST(StampedLines, EveryTwoBytesAfterTheTag)
+{
+    const std::string before = "1797343331.2419 $GNRMC,140211.10,A,4807.0381,N\r\n";
+    for (int first = 0; first < 256; ++first) {
+        for (int second = 0; second < 256; ++second) {
+            if (first == '\n' || second == '\n') {
+                continue; // a line feed ends a line: none lies inside one
+            }
+            const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
+            for (const std::string& line : {"1797343332.2419 $GPHDT," + bytes + "12,34,56.5,T*2C\r\n", "17.5 $T " + bytes,
+                                            "17.5 $T " + bytes + "7\n"}) {
+                ConversionState state;
+                SentenceFields reference;
+                convertBoth(before, state, reference);
+                const TwoRows rows = convertBoth(line, state, reference);
+                ASSERT_EQ(rows.fast, rows.reference) << "bytes " << first << ", " << second << " in \"" << line << "\"";
+                ASSERT_TRUE(sameRecord(state.record(), reference)) << "bytes " << first << ", " << second;
+            }
+        }
+    }
+}
+
 } // namespace

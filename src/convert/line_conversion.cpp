@@ -1,5 +1,6 @@
-// convertLine: the order in which the fast paths are tried, each falling
-// back to the next when it declines, down to the C library.
+// The order in which the fast paths are tried, each falling back to the
+// next when it declines, down to the C library (convertLine, inline in the
+// header, takes the lines that store nothing first).
 #include "convert/line_conversion.h"
 
 #include "format/table_format.h"
@@ -7,6 +8,9 @@
 
 #include <bit>
 #include <cstring>
+
+// convertLine copies a kept row whole into a row's room.
+static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
 
 // From its digits as typed, else from its binary value by integer
 // arithmetic (every double), kept for the next line if it fits.
@@ -24,17 +28,10 @@ char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept
     return end;
 }
 
-std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
+// Out of line: the paths before it stay small enough to be inlined into
+// the reading loop.
+[[gnu::noinline]] std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row)
 {
-    // 1. The common shape, from its bytes straight to the row; 2. a
-    // timestamp and a tag, and no number where the time would be.
-    if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
-        return length;
-    }
-
-    // 3. Any other line: one that stores nothing keeps the record's values;
-    // else the fast parser, else sscanf. `typed` keeps each value's digits
-    // where the line spells it as a plain decimal.
     SentenceFields& fields = state.currentRecord();
     TypedLine typed;
     if (!line.empty() && storesNothing(line.front())) {
@@ -43,12 +40,26 @@ std::size_t convertLine(std::string_view line, ConversionState& state, char* row
         parseLogLineReference(line, fields);
     }
 
-    // 4. The two values.
+    // The two values.
     char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText_, row);
     *end++ = ' ';
     end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText_, end);
     *end++ = '\n';
-    return static_cast<std::size_t>(end - row);
+    const auto length = static_cast<std::size_t>(end - row);
+    state.keepRow(row, length);
+    return length;
+}
+
+// Flattened: the shapes' paths inlined here, in one call from the reading
+// loop.
+[[gnu::flatten]] std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row)
+{
+    // 1. The common shape, from its bytes straight to the row; 2. a
+    // timestamp and a tag, and no number where the time would be.
+    if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
+        return length;
+    }
+    return convertGeneralLine(line, state, row);
 }
 
 const SentenceFields& ConversionState::record() { return currentRecord(); }

@@ -33,7 +33,7 @@ struct ColumnText {
 };
 
 // What the conversion carries from one line to the next. Only the line
-// converter reads it: after a line of the common shape the record is not
+// converter reads it: after a line the fast paths take, the record is not
 // filled at once (most lines never need it); the line's first bytes are
 // kept instead and read into the record when a later line needs it.
 class ConversionState {
@@ -44,27 +44,49 @@ public:
     // The record as the reference path would have left it.
     const SentenceFields& record();
 
-    // What the common shape's path keeps.
+    // What the fast paths keep of lines whose record is filled later: a
+    // line of the common shape (every field), and a later timestamp with a
+    // tag, which sets the leading value and the tag over it.
     struct TimeLineCache {
-        bool pending = false;
-        char pendingLine[kTimeLineBytes] = {};
+        bool timeLinePending = false;
+        bool stampPending = false;
+        char pendingTimeLine[kTimeLineBytes] = {};
+        char pendingStamp[kTimeLineBytes] = {};
         // The last hhmmss written (its six characters, 0 for none) and its
         // whole seconds as the row's text.
         std::uint64_t lastClock = 0;
         std::uint64_t lastClockText = 0;
     };
 
+    // The last row, when it fits: the row of a line that stores nothing,
+    // and the second column of one that leaves the time fields as they are.
+    static constexpr std::size_t kLastRowBytes = 32;
+    struct LastRow {
+        std::size_t length = 0; // 0: none kept
+        char bytes[kLastRowBytes] = {};
+    };
+
 private:
-    friend std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+    friend inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+    friend std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
     friend struct ConversionStateAccess; // the line converter's fast paths
 
-    // Fills the record from the kept line, if there is one.
+    // Fills the record from the kept lines, if there are any.
     SentenceFields& currentRecord();
+    // The same for the time fields alone, which a kept stamp leaves alone.
+    SentenceFields& currentTimeFields();
+    // Keeps a row just written (`row` has room for kMaxTableLineLength).
+    void keepRow(const char* row, std::size_t length)
+    {
+        std::memcpy(lastRow_.bytes, row, kLastRowBytes); // past the row: never written out
+        lastRow_.length = length <= kLastRowBytes ? length : 0;
+    }
 
     SentenceFields fields_;
     TimeLineCache timeLine_;
     ColumnText leadingText_;
     ColumnText secondsText_;
+    LastRow lastRow_;
 };
 
 // Every line, by the fastest path that takes it:
@@ -74,14 +96,21 @@ private:
 //    short tag: the rest of the pattern read from the tag on
 //    (convertStampedLineFast);
 // 3. otherwise a line that stores nothing (storesNothing) leaves the
-//    record as it is; any other goes to the fast parser
+//    record as it is, and its row is the last row, kept where it fits;
+// 4. any other line (convertGeneralLine) goes to the fast parser
 //    (parseLogLineFast), and to sscanf where it declines
-//    (parseLogLineReference);
-// 4. then each value as the text its column last wrote when the value is
-//    the same, else from its digits as typed (formatFixed3TypedFast), else
-//    from its binary value in integer arithmetic (formatFixed3Fast, which
-//    takes every double).
-std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+//    (parseLogLineReference); then each value as the text its column last
+//    wrote when the value is the same, else from its digits as typed
+//    (formatFixed3TypedFast), else from its binary value in integer
+//    arithmetic (formatFixed3Fast, which takes every double).
+inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
+
+// Steps 1, 2 and 4: any line, each step keeping its row.
+std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row);
+
+// Step 4 alone: any line, by the general parser (a line that stores
+// nothing, without its parse).
+std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
 
 // Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
 // line not of the common shape.
@@ -91,8 +120,8 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 // line not of that shape.
 std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row);
 
-// Steps 1 and 2, the part both shapes share read once: what convertLine
-// calls. The same row as one of the two, or 0 where both decline.
+// Steps 1 and 2, the part both shapes share read once. The same row as
+// one of the two, or 0 where both decline.
 std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row);
 
 // One value of the row from its digits as typed where `typed` is valid,
@@ -134,4 +163,18 @@ inline bool storesNothing(char first)
         return table;
     }();
     return !kMayRead[static_cast<unsigned char>(first)];
+}
+
+// Inline: a line that stores nothing, a third or more of the lines of
+// instrument logs and of captures without timestamps, never leaves the
+// reading loop.
+[[gnu::always_inline]] inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row)
+{
+    // 3 first: a line that stores nothing begins with no digit, so neither
+    // shape takes it.
+    if (!line.empty() && storesNothing(line.front()) && state.lastRow_.length != 0) {
+        std::memcpy(row, state.lastRow_.bytes, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
+        return state.lastRow_.length;
+    }
+    return convertParsedLine(line, state, row);
 }

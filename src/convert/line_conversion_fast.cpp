@@ -220,15 +220,20 @@ double timestampValue(const char* text, const TimeLineShape& shape)
     return static_cast<double>(timestampDigits(text, shape)) / kExactPowersOfTen[shape.fractionDigits];
 }
 
+// The leading value and the tag of I.F S T S, as "%lf" and "%s" store them.
+void storeStamp(const char* text, const TimeLineShape& shape, SentenceFields& fields)
+{
+    fields.leadingValue = timestampValue(text, shape);
+    std::memcpy(fields.tag, text + tagOffset(shape), 8);
+    fields.tag[shape.tagLength] = '\0';
+}
+
 // The record parseLogLineReference fills from a line of the shape.
 void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields& fields)
 {
-    const char* const tag = text + tagOffset(shape);
     const char* const time = text + timeOffset(shape);
     const int secondsFractionDigits = shape.secondsFractionDigits;
-    fields.leadingValue = timestampValue(text, shape);
-    std::memcpy(fields.tag, tag, 8);
-    fields.tag[shape.tagLength] = '\0';
+    storeStamp(text, shape, fields);
     if (shape.counts) {
         fields.hours = time[0] - '0';
         fields.minutes = time[2] - '0';
@@ -259,7 +264,7 @@ void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields&
 // in size, so 64-bit arithmetic that wraps gives it exactly, and the whole
 // stays within 10^16 + 2^52. It is never 0 (no tie): 17-k-f >= 1 puts a
 // factor 5 in the first term that 2^s lacks.
-bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
+[[gnu::noinline, gnu::cold]] bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
 {
     const int fractionDigits = shape.fractionDigits;
     const std::uint64_t digits = timestampDigits(text, shape);
@@ -273,7 +278,7 @@ bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape)
 }
 
 // Whether I.F, written with three decimals, has its third decimal raised.
-bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
+[[gnu::always_inline]] inline bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
 {
     if (shape.fractionDigits <= 3) {
         return false;
@@ -294,7 +299,7 @@ bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
 // F's first three decimals copied (zeros added), the last raised where the
 // rounding says so. A raise that carries is written from the digits'
 // value instead.
-char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
+[[gnu::always_inline]] inline char* writeTimestamp(const char* text, const TimeLineShape& shape, char* out)
 {
     const int pointAt = shape.integerDigits;
     const int length = pointAt + 4;
@@ -380,12 +385,24 @@ char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint6
     return out + kFieldWidth;
 }
 
+// Whether " %2d" stops at once at `rest` (a line's bytes after T S,
+// readable for two bytes, a NUL past the line's end): after at most one
+// blank, a byte that neither is blank nor can begin an integer. Half the
+// stamped lines of real logs ("$IIHDT,,T", "$GPGSA,A,3") are settled by
+// this; the rest go to the scanner.
+bool restSetsNoTime(const char* rest)
+{
+    const char first = isLogBlank(rest[0]) ? rest[1] : rest[0];
+    return !isLogBlank(first) && !isDigit(first) && first != '+' && first != '-';
+}
+
 // A line that begins I.F S T S (read into `shape`) and goes on otherwise
 // than the common shape, from `text`, readable for kTimeLineBytes bytes:
-// see convertStampedLineFast. Out of line: the common shape's path stays
-// as it was.
-[[gnu::noinline]] std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape,
-                                                 ConversionState& state, char* row);
+// see convertStampedLineFast. Inline: a third of the lines of real logs
+// are such lines.
+[[gnu::always_inline]] inline std::size_t convertStampedLine(const char* text, std::size_t size,
+                                                             const TimeLineShape& shape, ConversionState& state,
+                                                             char* row);
 
 // The same for a line shorter than kTimeLineBytes, read from a copy
 // padded with NULs.
@@ -398,8 +415,18 @@ struct ConversionStateAccess {
     static ConversionState::TimeLineCache& timeLine(ConversionState& state) { return state.timeLine_; }
     static ColumnText& leadingText(ConversionState& state) { return state.leadingText_; }
     static ColumnText& secondsText(ConversionState& state) { return state.secondsText_; }
-    // Filled from a kept line first, if there is one.
-    static SentenceFields& record(ConversionState& state) { return state.currentRecord(); }
+    // The time fields, filled from a kept line of the common shape first.
+    static SentenceFields& timeFields(ConversionState& state) { return state.currentTimeFields(); }
+    // The record whose time fields a line is about to set all three of: a
+    // kept line of the common shape, whose fields that line and a stamp
+    // would all replace, is dropped.
+    static SentenceFields& replacedTimeFields(ConversionState& state)
+    {
+        state.timeLine_.timeLinePending = false;
+        return state.fields_;
+    }
+    static const ConversionState::LastRow& lastRow(const ConversionState& state) { return state.lastRow_; }
+    static void keepRow(ConversionState& state, const char* row, std::size_t length) { state.keepRow(row, length); }
 };
 
 namespace {
@@ -409,8 +436,9 @@ namespace {
                                                         ConversionState& state, char* row)
 {
     ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
-    std::memcpy(cache.pendingLine, text, kTimeLineBytes);
-    cache.pending = true;
+    std::memcpy(cache.pendingTimeLine, text, kTimeLineBytes);
+    cache.timeLinePending = true;
+    cache.stampPending = false; // this line sets the leading value and the tag too
 
     char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
@@ -422,30 +450,34 @@ namespace {
 std::size_t convertStampedLine(const char* text, std::size_t size, const TimeLineShape& shape, ConversionState& state,
                                char* row)
 {
-    TimeOfDayFields time;
+    TimeOfDayFields time; // time.stored: 0
     const char* const rest = text + timeOffset(shape);
-    if (!scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
+    if (!restSetsNoTime(rest) && !scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
         return 0;
     }
-    // I.F as typed, for the table writer, and as the double strtod reads.
-    TypedNumber timestamp;
-    timestamp.valid = true;
-    timestamp.digits = timestampDigits(text, shape);
-    timestamp.fractionDigits = shape.fractionDigits;
-    timestamp.integerDigits = shape.integerDigits;
-    timestamp.text = text;
-    SentenceFields& fields = ConversionStateAccess::record(state);
-    fields.leadingValue = static_cast<double>(timestamp.digits) / kExactPowersOfTen[shape.fractionDigits];
-    std::memcpy(fields.tag, text + tagOffset(shape), 8);
-    fields.tag[shape.tagLength] = '\0';
-    TypedNumber typedSecondsOfDay;
-    storeTimeOfDay(time, fields, typedSecondsOfDay);
-
-    // Not writeTimestamp: its one call stays on the common shape's path.
-    char* end = writeValue(timestamp, fields.leadingValue, ConversionStateAccess::leadingText(state), row);
+    char* end = writeTimestamp(text, shape, row);
     *end++ = ' ';
-    end = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), end);
-    *end++ = '\n';
+    // The time fields now (the leading value and the tag are kept as the
+    // line's bytes, for when a later line needs the record). Where the line
+    // sets none of them, they and the second column stay as the last row
+    // has them, a line of the common shape still holding them perhaps.
+    const ConversionState::LastRow& last = ConversionStateAccess::lastRow(state);
+    constexpr std::size_t kSecondColumn = 1 + kFieldWidth + 1; // " " + the field + "\n"
+    if (time.stored == 0 && last.length != 0 && last.bytes[last.length - kSecondColumn] == ' ') {
+        // A field of exactly kFieldWidth characters, then the line feed.
+        std::memcpy(end, last.bytes + last.length - kSecondColumn + 1, kFieldWidth + 1);
+        end += kFieldWidth + 1;
+    } else {
+        SentenceFields& fields = time.stored == 3 ? ConversionStateAccess::replacedTimeFields(state)
+                                                  : ConversionStateAccess::timeFields(state);
+        TypedNumber typedSecondsOfDay;
+        storeTimeOfDay(time, fields, typedSecondsOfDay);
+        end = writeValue(typedSecondsOfDay, fields.secondsOfDay, ConversionStateAccess::secondsText(state), end);
+        *end++ = '\n';
+    }
+    ConversionState::TimeLineCache& cache = ConversionStateAccess::timeLine(state);
+    std::memcpy(cache.pendingStamp, text, kTimeLineBytes);
+    cache.stampPending = true;
     return static_cast<std::size_t>(end - row);
 }
 
@@ -471,7 +503,9 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
     if (line.size() < kTimeLineBytes || findTimeLine(line.data(), shape) != LineStart::timeLine) {
         return 0;
     }
-    return writeTimeLine(line.data(), shape, state, row);
+    const std::size_t length = writeTimeLine(line.data(), shape, state, row);
+    ConversionStateAccess::keepRow(state, row, length);
+    return length;
 }
 
 // convertStampedLineFast: the other lines that begin as the common shape.
@@ -491,49 +525,79 @@ std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, c
 //   S, T is a whole token that fits the record's tag;
 // - the rest of the pattern, " %2d%2d%6lf", runs on R as parseLogLineFast
 //   runs it after a tag (scanTimeOfDayFast, storeTimeOfDay), under that
-//   parser's guarantee, with the same typed time of day;
+//   parser's guarantee, with the same typed time of day; where R's first
+//   bytes settle that " %2d" stores nothing (restSetsNoTime: "%2d" meets a
+//   byte that begins no integer, a NUL ending the text), no scan is needed;
 // - I.F is the double of its digits over 10^decimals, both exact (Clinger's
-//   fast path), and is written from its typed digits by
-//   formatFixed3TypedFast under that formatter's proof (below 2^33, at most
-//   six decimals), or from its binary value where the formatter declines.
+//   fast path), and is written as the common shape writes it; the leading
+//   value and the tag reach the record from the kept bytes, as there;
+// - where R sets no time field, the second column is the last row's: the
+//   record's time fields are those that row was written from, and every
+//   row's second column is the record's seconds of day. Each function here
+//   that takes a line keeps its row, as convertLine does (keepRow).
 // A line shorter than kTimeLineBytes is read from a copy padded with NULs,
 // which end its text where the line ends: every byte the shape checks lies
 // inside the line or is such a NUL, which no part of I.F S T S accepts.
 // When it returns 0, `state` is untouched and `row` holds nothing.
 std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row)
 {
+    std::size_t length = 0;
     if (line.size() < kTimeLineBytes) {
-        return convertShortStampedLine(line, state, row);
+        length = convertShortStampedLine(line, state, row);
+    } else if (TimeLineShape shape{}; findTimeLine(line.data(), shape) == LineStart::timestamp) {
+        length = convertStampedLine(line.data(), line.size(), shape, state, row);
     }
-    TimeLineShape shape{};
-    if (findTimeLine(line.data(), shape) != LineStart::timestamp) {
-        return 0;
+    if (length != 0) {
+        ConversionStateAccess::keepRow(state, row, length);
     }
-    return convertStampedLine(line.data(), line.size(), shape, state, row);
+    return length;
 }
 
 std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row)
 {
-    if (line.size() < kTimeLineBytes) {
-        return convertShortStampedLine(line, state, row);
+    // Both shapes begin with a digit 1 to 9: most other lines end here.
+    if (line.empty() || static_cast<unsigned char>(line.front() - '1') >= 9) {
+        return 0;
     }
+    std::size_t length = 0;
     TimeLineShape shape{};
-    const LineStart start = findTimeLine(line.data(), shape);
-    if (start != LineStart::timeLine) {
-        return start == LineStart::timestamp ? convertStampedLine(line.data(), line.size(), shape, state, row) : 0;
+    if (line.size() < kTimeLineBytes) {
+        length = convertShortStampedLine(line, state, row);
+    } else if (const LineStart start = findTimeLine(line.data(), shape); start == LineStart::timeLine) {
+        length = writeTimeLine(line.data(), shape, state, row);
+    } else if (start == LineStart::timestamp) {
+        length = convertStampedLine(line.data(), line.size(), shape, state, row);
     }
-    return writeTimeLine(line.data(), shape, state, row);
+    if (length != 0) {
+        ConversionStateAccess::keepRow(state, row, length);
+    }
+    return length;
 }
 
 SentenceFields& ConversionState::currentRecord()
 {
-    if (timeLine_.pending) {
+    // The kept lines passed these checks when they were converted; a kept
+    // stamp is the later line of the two.
+    TimeLineShape shape{};
+    if (timeLine_.timeLinePending && findTimeLine(timeLine_.pendingTimeLine, shape) == LineStart::timeLine) {
+        storeTimeLine(timeLine_.pendingTimeLine, shape, fields_);
+    }
+    if (timeLine_.stampPending && findTimeLine(timeLine_.pendingStamp, shape) == LineStart::timestamp) {
+        storeStamp(timeLine_.pendingStamp, shape, fields_);
+    }
+    timeLine_.timeLinePending = false;
+    timeLine_.stampPending = false;
+    return fields_;
+}
+
+SentenceFields& ConversionState::currentTimeFields()
+{
+    if (timeLine_.timeLinePending) {
         TimeLineShape shape{};
-        // The kept line passed this check when it was converted.
-        if (findTimeLine(timeLine_.pendingLine, shape) == LineStart::timeLine) {
-            storeTimeLine(timeLine_.pendingLine, shape, fields_);
+        if (findTimeLine(timeLine_.pendingTimeLine, shape) == LineStart::timeLine) {
+            storeTimeLine(timeLine_.pendingTimeLine, shape, fields_); // a kept stamp sets its leading value and tag later
         }
-        timeLine_.pending = false;
+        timeLine_.timeLinePending = false;
     }
     return fields_;
 }

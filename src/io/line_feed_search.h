@@ -1,48 +1,49 @@
 #pragma once
 
-// The first line feed in [from, end), or null: the line reader's search,
-// once per line.
+// The line feeds among 64 bytes, one bit each (bit i: byte i): the line
+// reader walks a block 64 bytes at a time and takes its lines off the
+// mask, a tzcnt and a bit cleared a line (the bitmap index of simdjson's
+// first stage), rather than searching anew from each line's start.
 //
-// findLineFeedFast: SSE2, 32 bytes a step, inline where the reader
-// calls it: a library call costs more than the search on lines of a few
-// dozen bytes. Precondition: kLineFeedSearchSlack bytes past `end` are
-// readable (they are read, and never reported). Guarantee: the same result
-// as findLineFeedReference. Without SSE2 it is the reference.
+// lineFeedMaskFast: SSE2, four 16-byte compares, inline where the reader
+// calls it. Precondition: the 64 bytes at `at` are readable. Guarantee: the
+// same mask as lineFeedMaskReference. Without SSE2 it is the reference.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-inline constexpr std::size_t kLineFeedSearchSlack = 31;
+inline constexpr std::size_t kLineFeedMaskBytes = 64;
 
-inline const char* findLineFeedReference(const char* from, const char* end)
+// The bytes past a block's end that a mask starting inside it may read.
+inline constexpr std::size_t kLineFeedSearchSlack = kLineFeedMaskBytes - 1;
+
+inline std::uint64_t lineFeedMaskReference(const char* at)
 {
-    return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < kLineFeedMaskBytes; ++i) {
+        mask |= std::uint64_t{at[i] == '\n'} << i;
+    }
+    return mask;
 }
 
 #if defined(__SSE2__)
-inline const char* findLineFeedFast(const char* from, const char* end)
+inline std::uint64_t lineFeedMaskFast(const char* at)
 {
     const __m128i lineFeeds = _mm_set1_epi8('\n');
-    for (const char* block = from; block < end; block += 32) {
-        __m128i first{};
-        __m128i second{};
-        std::memcpy(&first, block, sizeof first);
-        std::memcpy(&second, block + 16, sizeof second);
-        const __m128i firstFeeds = _mm_cmpeq_epi8(first, lineFeeds);
-        const __m128i secondFeeds = _mm_cmpeq_epi8(second, lineFeeds);
-        if (_mm_movemask_epi8(_mm_or_si128(firstFeeds, secondFeeds)) != 0) {
-            const auto found = static_cast<unsigned>(_mm_movemask_epi8(firstFeeds)) |
-                               (static_cast<unsigned>(_mm_movemask_epi8(secondFeeds)) << 16);
-            const char* const feed = block + __builtin_ctz(found);
-            return feed < end ? feed : nullptr;
-        }
+    std::uint64_t mask = 0;
+    for (std::size_t part = 0; part < 4; ++part) {
+        __m128i bytes{};
+        std::memcpy(&bytes, at + 16 * part, sizeof bytes);
+        const auto found = static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lineFeeds)));
+        mask |= std::uint64_t{found} << (16 * part);
     }
-    return nullptr;
+    return mask;
 }
 #else
-inline const char* findLineFeedFast(const char* from, const char* end) { return findLineFeedReference(from, end); }
+inline std::uint64_t lineFeedMaskFast(const char* at) { return lineFeedMaskReference(at); }
 #endif

@@ -5,9 +5,18 @@
 #include "io/stop_signals.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace {
+
+// After `data` or `begin` moved otherwise than past a line feed of the
+// window: the next search starts afresh at `begin`.
+void forgetWindow(LineReader& r)
+{
+    r.window = nullptr;
+    r.feeds = 0;
+}
 
 // Keeps the unread bytes and puts the next block behind them; false at the
 // end of the log, on a failed read or on a stop signal.
@@ -21,6 +30,7 @@ bool refill(LineReader& r)
     r.failed = block.outcome == BlockOutcome::Failed;
     r.readError = block.error;
     r.stopped = block.outcome == BlockOutcome::Stopped;
+    forgetWindow(r);
     return !r.atEnd;
 }
 
@@ -28,7 +38,7 @@ std::string_view takeUpTo(LineReader& r, std::size_t lineEnd)
 {
     const std::string_view line(r.data + r.begin, lineEnd - r.begin);
     r.begin = lineEnd;
-    r.scanned = 0;
+    r.feeds &= r.feeds - 1; // the line feed that ended it: the lowest
     return line;
 }
 
@@ -39,15 +49,32 @@ std::size_t searchSpan(const LineReader& r)
     return std::min(r.end - r.begin, LineReader::kBlockSize);
 }
 
-// The next line feed among the bytes not yet searched, or null.
-const char* findLineFeed(const LineReader& r)
+// The first line feed at or after `begin` within searchSpan, or null.
+const char* findLineFeed(LineReader& r)
 {
-    const std::size_t unsearched = searchSpan(r) - r.scanned;
-    if (unsearched == 0) {
+    const std::size_t span = searchSpan(r);
+    if (span == 0) {
         return nullptr; // `data` is null before the first block
     }
-    const char* const from = r.data + r.begin + r.scanned;
-    return findLineFeedFast(from, from + unsearched);
+    const char* const limit = r.data + r.begin + span;
+    if (r.window == nullptr) {
+        r.window = r.data + r.begin;
+        r.feeds = lineFeedMaskFast(r.window);
+    }
+    for (;;) {
+        if (r.feeds != 0) {
+            // One past `limit` is a byte of the next block, or slack.
+            const char* const feed = r.window + std::countr_zero(r.feeds);
+            return feed < limit ? feed : nullptr;
+        }
+        // Each window starts before `limit`: it reads at most
+        // kLineFeedSearchSlack bytes past the block.
+        if (limit - r.window <= static_cast<std::ptrdiff_t>(kLineFeedMaskBytes)) {
+            return nullptr;
+        }
+        r.window += kLineFeedMaskBytes;
+        r.feeds = lineFeedMaskFast(r.window);
+    }
 }
 
 // The buffer is full of one line without its end: summarize it block by
@@ -61,12 +88,12 @@ bool readLongLine(LineReader& r, std::string_view& line)
         if (feed != nullptr) {
             addToSummary(r.summary, std::string_view(from, static_cast<std::size_t>(feed - from)));
             r.begin = static_cast<std::size_t>(feed - r.data) + 1;
-            r.scanned = 0;
+            forgetWindow(r);
             break;
         }
         addToSummary(r.summary, std::string_view(from, r.end - r.begin));
         r.begin = r.end;
-        r.scanned = 0;
+        forgetWindow(r);
         if (r.atEnd || !refill(r)) {
             if (r.failed || r.stopped) {
                 return false;
@@ -80,12 +107,12 @@ bool readLongLine(LineReader& r, std::string_view& line)
 
 } // namespace
 
-bool hasBufferedLine(const LineReader& r)
+bool hasBufferedLine(LineReader& r)
 {
     return findLineFeed(r) != nullptr;
 }
 
-bool readNextLine(LineReader& r, std::string_view& line)
+bool readNextLineSlow(LineReader& r, std::string_view& line)
 {
     if (stopSignal() != 0) {
         r.stopped = true;
@@ -97,8 +124,7 @@ bool readNextLine(LineReader& r, std::string_view& line)
             line = takeUpTo(r, static_cast<std::size_t>(feed - r.data) + 1);
             return true;
         }
-        r.scanned = searchSpan(r);
-        if (r.scanned == LineReader::kBlockSize) {
+        if (searchSpan(r) == LineReader::kBlockSize) {
             return readLongLine(r, line);
         }
         if (r.atEnd || !refill(r)) {
