@@ -37,7 +37,8 @@ inline TwoRows convertBoth(std::string_view line, ConversionState& state, Senten
 // its end: convertLine's row against the reference's byte for byte, and the
 // record, once filled, bit for bit. `fastPath` (convertTimeLineFast,
 // convertStampedLineFast) also runs alone on a copy of the state; where it
-// takes a line, its row and record must be the same. Stops at the first
+// takes a line, its row and record must be the same, and every other such
+// line the conversion goes on from that copy. Stops at the first
 // failure; returns how many lines `fastPath` took.
 template <typename Generator, typename FastPath>
 std::size_t expectConversionAgrees(Generator& generator, FastPath fastPath)
@@ -66,6 +67,11 @@ std::size_t expectConversionAgrees(Generator& generator, FastPath fastPath)
             ++taken;
             EXPECT_EQ(std::string(fastRow, fastLength), expected) << "line: \"" << text << "\"";
             EXPECT_TRUE(sameRecord(ConversionState(probe).record(), reference)) << "line: \"" << text << "\"";
+            // Every other line, the rest goes on from the path's own state:
+            // what it keeps for later lines must be right too.
+            if (i % 2 == 1) {
+                state = probe;
+            }
         }
         if (::testing::Test::HasFailure()) {
             break;

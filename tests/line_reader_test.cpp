@@ -145,6 +145,7 @@ TEST(LineReader, EverySourceHandsOutTheSameLines)
         // The buffer past the short last block still holds the line feeds of
         // the block before.
         {"a block of line feeds, then a last line without one", std::string(kBlock, '\n') + "tail"},
+        {"a block of line feeds, then two lines", std::string(kBlock, '\n') + "a\ntail"},
         {"lines of random length, the last without a line feed", randomLines(random, 3 * kBlock + 12345) + "1"},
         {"lines about the block's size",
          "x\n" + lineBody(random, kBlock - 1) + "\n" + lineBody(random, kBlock) + "\n\n" +

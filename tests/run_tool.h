@@ -427,10 +427,10 @@ inline LimitedRun runUnderAddressSpaceLimit(const std::string& folder, const std
     run_tool_detail::drainStderr(tool);
     ::close(tool.err);
     run.err = tool.errText;
-    // The dynamic loader ends a start it has no memory for with status 127
-    // and one of its own messages ("error while loading shared libraries",
-    // or a bare "out of memory" while it relocates), which status the tool
-    // never uses.
+    // A start without the memory to run the tool ends with status 127,
+    // which the tool never uses: the dynamic loader's ("error while loading
+    // shared libraries", or a bare "out of memory" while it relocates), or
+    // this harness's own after a failed exec.
     const bool loaderFailed = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 127 && run.out.empty();
     run.loaded = !loaderFailed && run.err.find("error while loading shared libraries") == std::string::npos &&
                  run.err.find("initial thread") == std::string::npos;

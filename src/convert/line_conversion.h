@@ -33,9 +33,10 @@ struct ColumnText {
 };
 
 // What the conversion carries from one line to the next. Only the line
-// converter reads it: after a line the fast paths take, the record is not
-// filled at once (most lines never need it); the line's first bytes are
-// kept instead and read into the record when a later line needs it.
+// converter reads it: after a line the fast paths take, the record does
+// not get its leading value and tag at once, nor the common shape's time
+// fields (most lines never need them); the line's first bytes are kept
+// instead and read into the record when a later line needs it.
 class ConversionState {
 public:
     ConversionState() = default;

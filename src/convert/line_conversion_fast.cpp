@@ -387,7 +387,7 @@ char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, std::uint6
 
 // Whether " %2d" stops at once at `rest` (a line's bytes after T S,
 // readable for two bytes, a NUL past the line's end): after at most one
-// blank, a byte that neither is blank nor can begin an integer. Half the
+// blank, a byte that neither is blank nor can begin an integer. About half
 // stamped lines of real logs ("$IIHDT,,T", "$GPGSA,A,3") are settled by
 // this; the rest go to the scanner.
 bool restSetsNoTime(const char* rest)
@@ -398,8 +398,8 @@ bool restSetsNoTime(const char* rest)
 
 // A line that begins I.F S T S (read into `shape`) and goes on otherwise
 // than the common shape, from `text`, readable for kTimeLineBytes bytes:
-// see convertStampedLineFast. Inline: a third of the lines of real logs
-// are such lines.
+// see convertStampedLineFast. Inline: a third or more of the lines of
+// real logs are such lines.
 [[gnu::always_inline]] inline std::size_t convertStampedLine(const char* text, std::size_t size,
                                                              const TimeLineShape& shape, ConversionState& state,
                                                              char* row);

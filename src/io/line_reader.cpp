@@ -63,7 +63,7 @@ const char* findLineFeed(LineReader& r)
     }
     for (;;) {
         if (r.feeds != 0) {
-            // One past `limit` is a byte of the next block, or slack.
+            // A line feed at or past `limit` is a byte of the next block, or slack.
             const char* const feed = r.window + std::countr_zero(r.feeds);
             return feed < limit ? feed : nullptr;
         }
