@@ -30,6 +30,11 @@
 //                                  system without RENAME_NOREPLACE
 //   NMEACLOCK_SHIM_LINK_FAILS=n    link and linkat fail with errno n, as on
 //                                  a file system without hard links
+//   NMEACLOCK_SHIM_NAME_TAKEN=locked:path or unlocked:path
+//                                  just before the first renameat2 or link of
+//                                  a ".zdapc" name, another run makes `path`
+//                                  and, with locked, keeps it locked, as a run
+//                                  that made the table a moment earlier
 // Both names of ftruncate are wrapped, each as itself.
 #undef _FILE_OFFSET_BITS
 #include <algorithm>
@@ -41,6 +46,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -209,6 +215,35 @@ static void moveFolderOnce(const char* name)
     }
 }
 
+// Another run makes the table's name, once, in the moment between this
+// run's look at the name and its rename: it still writes it (locked), or
+// has finished (unlocked). The lock is held by a descriptor of its own,
+// which a flock on any other descriptor of the file meets, in this process
+// too.
+static void takeNameOnce(const char* from)
+{
+    static bool taken = false;
+    const char* const setting = std::getenv("NMEACLOCK_SHIM_NAME_TAKEN");
+    const char* const colon = setting == nullptr ? nullptr : std::strchr(setting, ':');
+    if (taken || colon == nullptr || std::strstr(from, ".zdapc") == nullptr) {
+        return;
+    }
+    taken = true;
+    static const auto realWrite = next<ssize_t (*)(int, const void*, size_t)>("write");
+    static const auto realFlock = next<int (*)(int, int)>("flock");
+    const int fd = ::open(colon + 1, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const char table[] = "another run's table\n";
+    if (fd < 0 || realWrite(fd, table, sizeof table - 1) != static_cast<ssize_t>(sizeof table - 1)) {
+        std::abort();
+    }
+    if (std::strncmp(setting, "locked:", 7) == 0) {
+        (void)realFlock(fd, LOCK_EX); // held until the process ends
+    } else {
+        static const auto realClose = next<int (*)(int)>("close");
+        (void)realClose(fd);
+    }
+}
+
 int rename(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("rename");
@@ -227,6 +262,7 @@ int renameat2(int fromFolder, const char* from, int toFolder, const char* to, un
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, unsigned int)>("renameat2");
     moveFolderOnce(from);
+    takeNameOnce(from);
     if (const int failure = failureSet("NMEACLOCK_SHIM_RENAMEAT2_FAILS"); failure != 0) {
         errno = failure;
         return -1;
@@ -238,6 +274,7 @@ int link(const char* from, const char* to)
 {
     static const auto real = next<int (*)(const char*, const char*)>("link");
     moveFolderOnce(from);
+    takeNameOnce(from);
     if (const int failure = failureSet("NMEACLOCK_SHIM_LINK_FAILS"); failure != 0) {
         errno = failure;
         return -1;
@@ -249,6 +286,7 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 {
     static const auto real = next<int (*)(int, const char*, int, const char*, int)>("linkat");
     moveFolderOnce(from);
+    takeNameOnce(from);
     if (const int failure = failureSet("NMEACLOCK_SHIM_LINK_FAILS"); failure != 0) {
         errno = failure;
         return -1;

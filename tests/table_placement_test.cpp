@@ -86,6 +86,39 @@ TEST_F(TablePlacement, NewTableWithoutRenameNoReplaceOrHardLinks)
     EXPECT_EQ(names(), (std::set<std::string>{"t.log"}));
 }
 
+// Another run makes the table in the moment between this run's look, which
+// found no table, and its rename, on a file system with RENAME_NOREPLACE and
+// on one with hard links only. A table that run still writes (locked) is
+// kept and this run refused; one it has finished is replaced, as any
+// table.
+TEST_F(TablePlacement, TableMadeByAnotherRunJustBeforeTheRename)
+{
+    const struct {
+        const char* lock;
+        bool hardLinksOnly;
+        bool replaced;
+    } cases[] = {
+        {"locked", false, false},
+        {"locked", true, false},
+        {"unlocked", false, true},
+        {"unlocked", true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.lock) + (c.hardLinksOnly ? ", hard links only" : "");
+        fs::remove(dir.file("t.zdapc"));
+        std::vector<std::string> settings = {"NMEACLOCK_SHIM_NAME_TAKEN=" + std::string(c.lock) + ":" +
+                                             dir.file("t.zdapc")};
+        if (c.hardLinksOnly) {
+            settings.push_back("NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL));
+        }
+        const RunResult result = run(settings);
+        EXPECT_EQ(result.status, 1) << label;
+        EXPECT_EQ(result.out, c.replaced ? kRow + kEnd : "Error creating t.zdapc .....") << label;
+        EXPECT_EQ(readFile(dir.file("t.zdapc")), c.replaced ? kRow : "another run's table\n") << label;
+        EXPECT_EQ(names(), (std::set<std::string>{"t.log", "t.zdapc"})) << label;
+    }
+}
+
 // A stop signal before the table takes its name: no rows would replace the
 // old table, which stays as it was; the process ends by the signal.
 TEST_F(TablePlacement, StopSignalBeforeTheTableHasItsNameChangesNothing)
