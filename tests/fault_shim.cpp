@@ -35,11 +35,16 @@
 //                                  a ".zdapc" name, another run makes `path`
 //                                  and, with locked, keeps it locked, as a run
 //                                  that made the table a moment earlier
+//   NMEACLOCK_SHIM_PLANT_LINK=hard:path or symbolic:path
+//                                  just before the first open that creates a
+//                                  ".zdapc" name, a link to `path` is made at
+//                                  that name, as one who guessed it would
 // Both names of ftruncate are wrapped, each as itself.
 #undef _FILE_OFFSET_BITS
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -242,6 +247,54 @@ static void takeNameOnce(const char* from)
         static const auto realClose = next<int (*)(int)>("close");
         (void)realClose(fd);
     }
+}
+
+// A link of the kind the setting names, to its path, made at `name` in
+// `folder` before the run can make a file there: once.
+static void plantLinkOnce(int folder, const char* name, int flags)
+{
+    static bool planted = false;
+    const char* const setting = std::getenv("NMEACLOCK_SHIM_PLANT_LINK");
+    const char* const colon = setting == nullptr ? nullptr : std::strchr(setting, ':');
+    if (planted || colon == nullptr || (flags & O_CREAT) == 0 || std::strstr(name, ".zdapc") == nullptr) {
+        return;
+    }
+    planted = true;
+    static const auto realLinkat = next<int (*)(int, const char*, int, const char*, int)>("linkat");
+    const int made = std::strncmp(setting, "hard:", 5) == 0 ? realLinkat(AT_FDCWD, colon + 1, folder, name, 0)
+                                                            : ::symlinkat(colon + 1, folder, name);
+    if (made != 0) {
+        std::abort();
+    }
+}
+
+// The mode an open passes where it may create a file, as the C library
+// reads it.
+static mode_t modeOf(int flags, va_list rest)
+{
+    return ((flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE) ? va_arg(rest, mode_t) : 0;
+}
+
+int openat(int folder, const char* name, int flags, ...)
+{
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = modeOf(flags, rest);
+    va_end(rest);
+    plantLinkOnce(folder, name, flags);
+    return real(folder, name, flags, mode);
+}
+
+int openat64(int folder, const char* name, int flags, ...)
+{
+    static const auto real = next<int (*)(int, const char*, int, ...)>("openat64");
+    va_list rest;
+    va_start(rest, flags);
+    const mode_t mode = modeOf(flags, rest);
+    va_end(rest);
+    plantLinkOnce(folder, name, flags);
+    return real(folder, name, flags, mode);
 }
 
 int rename(const char* from, const char* to)

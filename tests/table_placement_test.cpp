@@ -119,6 +119,42 @@ TEST_F(TablePlacement, TableMadeByAnotherRunJustBeforeTheRename)
     }
 }
 
+// A link to someone's file planted at the passing name just before the run
+// makes its passing file there (a hard link, or a symbolic one): the run
+// makes its file under another name, and the linked file and the link stay
+// as they were.
+TEST_F(TablePlacement, LinkPlantedAtThePassingNameIsLeftAlone)
+{
+    const std::string precious = "precious data, longer than a row of the table\n";
+    for (const std::string kind : {"hard", "symbolic"}) {
+        SCOPED_TRACE(kind);
+        for (const std::string& name : names()) {
+            if (name != "t.log") {
+                fs::remove(dir.path / name);
+            }
+        }
+        writeFile(dir.file("precious.txt"), precious);
+        const RunResult result = run({"NMEACLOCK_SHIM_PLANT_LINK=" + kind + ":" + dir.file("precious.txt")});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, kRow + kEnd);
+        EXPECT_EQ(readFile(dir.file("t.zdapc")), kRow);
+        EXPECT_EQ(readFile(dir.file("precious.txt")), precious);
+        EXPECT_FALSE(fs::equivalent(dir.path / "t.zdapc", dir.path / "precious.txt"));
+        std::set<std::string> planted = names();
+        for (const char* name : {"t.log", "t.zdapc", "precious.txt"}) {
+            planted.erase(name);
+        }
+        EXPECT_EQ(planted.size(), 1U);
+        if (planted.size() != 1) {
+            continue;
+        }
+        const fs::path link = dir.path / *planted.begin();
+        EXPECT_EQ(link.filename().string().rfind(".t.zdapc.", 0), 0U) << link;
+        EXPECT_EQ(fs::is_symlink(link), kind == "symbolic");
+        EXPECT_TRUE(fs::equivalent(link, dir.path / "precious.txt"));
+    }
+}
+
 // A stop signal before the table takes its name: no rows would replace the
 // old table, which stays as it was; the process ends by the signal.
 TEST_F(TablePlacement, StopSignalBeforeTheTableHasItsNameChangesNothing)
