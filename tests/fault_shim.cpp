@@ -39,7 +39,9 @@
 //                                  just before the first open that creates a
 //                                  ".zdapc" name, a link to `path` is made at
 //                                  that name, as one who guessed it would
-// Both names of ftruncate are wrapped, each as itself.
+//   NMEACLOCK_SHIM_DEVICES=path    stat of "/dev" looks at `path` instead
+//   NMEACLOCK_SHIM_ROOT=path       stat of "/" looks at `path` instead
+// Both names of ftruncate, openat and stat are wrapped, each as itself.
 #undef _FILE_OFFSET_BITS
 #include <algorithm>
 #include <cerrno>
@@ -295,6 +297,28 @@ int openat64(int folder, const char* name, int flags, ...)
     va_end(rest);
     plantLinkOnce(folder, name, flags);
     return real(folder, name, flags, mode);
+}
+
+// Where a stat of `path` looks: the devices' folder and the root can be
+// moved, to show where a table lands as if they lay elsewhere.
+static const char* statPath(const char* path)
+{
+    const char* const setting = std::strcmp(path, "/dev") == 0 ? std::getenv("NMEACLOCK_SHIM_DEVICES")
+                                : std::strcmp(path, "/") == 0  ? std::getenv("NMEACLOCK_SHIM_ROOT")
+                                                               : nullptr;
+    return setting == nullptr ? path : setting;
+}
+
+int stat(const char* path, struct stat* status)
+{
+    static const auto real = next<int (*)(const char*, struct stat*)>("stat");
+    return real(statPath(path), status);
+}
+
+int stat64(const char* path, struct stat64* status)
+{
+    static const auto real = next<int (*)(const char*, struct stat64*)>("stat64");
+    return real(statPath(path), status);
 }
 
 int rename(const char* from, const char* to)

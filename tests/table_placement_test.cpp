@@ -155,6 +155,56 @@ TEST_F(TablePlacement, LinkPlantedAtThePassingNameIsLeftAlone)
     }
 }
 
+// Whether a folder is among the devices is told by the folder /dev and the
+// file system it lies on, here both moved into the test's folder. Refused:
+// the devices' folder itself, where it lies on the root's file system (a
+// /dev made of plain folders), and any folder on the devices' own file
+// system, where that is not the root's (devtmpfs). A folder elsewhere on
+// the root's file system gets its table.
+TEST_F(TablePlacement, TableAmongTheDevicesIsRefused)
+{
+    fs::create_directories(dir.path / "dev" / "sub");
+    fs::create_directories(dir.path / "elsewhere");
+    struct stat here {};
+    ASSERT_EQ(::stat(dir.path.c_str(), &here), 0);
+    std::string otherFileSystem; // for a root that is not where the devices are
+    for (const char* folder : {"/proc", "/sys", "/dev", "/"}) {
+        struct stat status {};
+        if (otherFileSystem.empty() && ::stat(folder, &status) == 0 && status.st_dev != here.st_dev) {
+            otherFileSystem = folder;
+        }
+    }
+    const struct {
+        const char* folder;
+        bool rootElsewhere;
+        bool refused;
+    } cases[] = {
+        {"dev", false, true},
+        {"dev/sub", true, true},
+        {"elsewhere", false, false},
+    };
+    for (const auto& c : cases) {
+        const std::string label = std::string(c.folder) + (c.rootElsewhere ? ", root elsewhere" : "");
+        if (c.rootElsewhere && otherFileSystem.empty()) {
+            continue; // every folder on one file system: no root elsewhere to show
+        }
+        writeFile(dir.file(std::string(c.folder) + "/d.log"), kLogLine);
+        const RunResult result =
+            runTool(dir.path.string(), {std::string(c.folder) + "/d.log"},
+                    withShim({"NMEACLOCK_SHIM_DEVICES=" + dir.file("dev"),
+                              "NMEACLOCK_SHIM_ROOT=" + (c.rootElsewhere ? otherFileSystem : dir.path.string())}));
+        const std::string table = std::string(c.folder) + "/d.zdapc";
+        EXPECT_EQ(result.status, 1) << label;
+        EXPECT_EQ(result.out, c.refused ? "Error creating " + table + " ....." : kRow + kEnd) << label;
+        EXPECT_EQ(fs::exists(dir.path / table), !c.refused) << label;
+        for (const auto& entry : fs::directory_iterator(dir.path / c.folder)) {
+            EXPECT_NE(entry.path().filename().string().rfind(".d.zdapc.", 0), 0U) << label << ": " << entry.path();
+        }
+        fs::remove(dir.path / c.folder / "d.log");
+        fs::remove(dir.path / table);
+    }
+}
+
 // A stop signal before the table takes its name: no rows would replace the
 // old table, which stays as it was; the process ends by the signal.
 TEST_F(TablePlacement, StopSignalBeforeTheTableHasItsNameChangesNothing)
