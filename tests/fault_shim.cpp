@@ -24,7 +24,9 @@
 //   NMEACLOCK_SHIM_FLOCK_RENAMES=from:to
 //                                  just before the first flock, the file
 //                                  `from` is renamed `to`
-//   NMEACLOCK_SHIM_FLOCK_RAISES=n  the first flock raises signal n first
+//   NMEACLOCK_SHIM_FLOCK_RAISES=n[,m...]
+//                                  the first flock raises signal n (then m,
+//                                  and so on) first
 //   NMEACLOCK_SHIM_RENAMEAT2_FAILS=n
 //                                  renameat2 fails with errno n, as on a file
 //                                  system without RENAME_NOREPLACE
@@ -100,6 +102,20 @@ int failureSet(const char* setting)
     return value == nullptr ? 0 : std::atoi(value);
 }
 
+// Raises each signal that `setting` lists ("15", or "15,2" for 15 and then
+// 2), each handled before the next is raised.
+void raiseListed(const char* setting)
+{
+    for (const char* text = std::getenv(setting); text != nullptr && *text != '\0';) {
+        char* end = nullptr;
+        const long signal = std::strtol(text, &end, 10);
+        if (end == text) {
+            return;
+        }
+        (void)::raise(static_cast<int>(signal));
+        text = *end == ',' ? end + 1 : end;
+    }
+}
 
 } // namespace
 
@@ -197,9 +213,7 @@ int flock(int fd, int operation)
             static const auto realRename = next<int (*)(const char*, const char*)>("rename");
             (void)realRename(from, colon + 1);
         }
-        if (const int signal = failureSet("NMEACLOCK_SHIM_FLOCK_RAISES"); signal != 0) {
-            (void)::raise(signal);
-        }
+        raiseListed("NMEACLOCK_SHIM_FLOCK_RAISES");
     }
     return real(fd, operation);
 }

@@ -1,7 +1,9 @@
 // How the new table takes its name, under faults a test can only arrange
 // with the fault shim: the name changing hands between the lock and the
-// check, file systems without RENAME_NOREPLACE or hard links, and a stop
-// signal before the table has its name.
+// check, or between the look and the rename, a link planted at the passing
+// name, file systems without RENAME_NOREPLACE or hard links, devices
+// elsewhere than this machine has them, and stop signals before the table
+// has its name.
 #include "run_tool.h"
 #include "temp_dir.h"
 
@@ -206,22 +208,31 @@ TEST_F(TablePlacement, TableAmongTheDevicesIsRefused)
 }
 
 // A stop signal before the table takes its name: no rows would replace the
-// old table, which stays as it was; the process ends by the signal.
+// old table, which stays as it was; the process ends by the signal, the
+// first where two come.
 TEST_F(TablePlacement, StopSignalBeforeTheTableHasItsNameChangesNothing)
 {
-    for (const bool tableExists : {true, false}) {
-        fs::remove(dir.file("t.zdapc"));
-        if (tableExists) {
-            writeFile(dir.file("t.zdapc"), "old\n");
+    const std::vector<std::vector<int>> signalLists = {{SIGTERM}, {SIGTERM, SIGINT}, {SIGINT, SIGTERM}};
+    for (const std::vector<int>& signals : signalLists) {
+        std::string raised;
+        for (const int signal : signals) {
+            raised.append(raised.empty() ? "" : ",").append(std::to_string(signal));
         }
-        const RunResult result = run({"NMEACLOCK_SHIM_FLOCK_RAISES=" + std::to_string(SIGTERM)});
-        EXPECT_EQ(result.status, 128 + SIGTERM) << tableExists;
-        EXPECT_EQ(result.out, "") << tableExists;
-        if (tableExists) {
-            EXPECT_EQ(readFile(dir.file("t.zdapc")), "old\n");
-            EXPECT_EQ(names(), (std::set<std::string>{"t.log", "t.zdapc"}));
-        } else {
-            EXPECT_EQ(names(), (std::set<std::string>{"t.log"}));
+        for (const bool tableExists : {true, false}) {
+            const std::string label = raised + (tableExists ? " over a table" : "");
+            fs::remove(dir.file("t.zdapc"));
+            if (tableExists) {
+                writeFile(dir.file("t.zdapc"), "old\n");
+            }
+            const RunResult result = run({"NMEACLOCK_SHIM_FLOCK_RAISES=" + raised});
+            EXPECT_EQ(result.status, 128 + signals.front()) << label;
+            EXPECT_EQ(result.out, "") << label;
+            if (tableExists) {
+                EXPECT_EQ(readFile(dir.file("t.zdapc")), "old\n") << label;
+                EXPECT_EQ(names(), (std::set<std::string>{"t.log", "t.zdapc"})) << label;
+            } else {
+                EXPECT_EQ(names(), (std::set<std::string>{"t.log"})) << label;
+            }
         }
     }
 }
