@@ -41,6 +41,11 @@
 //                                  just before the first open that creates a
 //                                  ".zdapc" name, a link to `path` is made at
 //                                  that name, as one who guessed it would
+//   NMEACLOCK_SHIM_BLOCK_RAISES=n[,m...]
+//                                  the first pthread_sigmask or sigprocmask
+//                                  that may block signals raises them first
+//   NMEACLOCK_SHIM_WAIT_RAISES=n[,m...]
+//                                  the first ppoll or poll raises them first
 //   NMEACLOCK_SHIM_DEVICES=path    stat of "/dev" looks at `path` instead
 //   NMEACLOCK_SHIM_ROOT=path       stat of "/" looks at `path` instead
 // Both names of ftruncate, openat and stat are wrapped, each as itself.
@@ -55,6 +60,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -263,6 +269,55 @@ static void takeNameOnce(const char* from)
         static const auto realClose = next<int (*)(int)>("close");
         (void)realClose(fd);
     }
+}
+
+// A stop signal just before the process blocks the signals to look at its
+// flag, and one just before it waits: the two moments where a wake-up can
+// be lost. Once each.
+static void raiseBeforeBlock(int how, const sigset_t* set)
+{
+    static bool raised = false;
+    if (!raised && set != nullptr && how != SIG_UNBLOCK) {
+        raised = true;
+        raiseListed("NMEACLOCK_SHIM_BLOCK_RAISES");
+    }
+}
+
+static void raiseBeforeWait()
+{
+    static bool raised = false;
+    if (!raised) {
+        raised = true;
+        raiseListed("NMEACLOCK_SHIM_WAIT_RAISES");
+    }
+}
+
+int pthread_sigmask(int how, const sigset_t* set, sigset_t* previous)
+{
+    static const auto real = next<int (*)(int, const sigset_t*, sigset_t*)>("pthread_sigmask");
+    raiseBeforeBlock(how, set);
+    return real(how, set, previous);
+}
+
+int sigprocmask(int how, const sigset_t* set, sigset_t* previous)
+{
+    static const auto real = next<int (*)(int, const sigset_t*, sigset_t*)>("sigprocmask");
+    raiseBeforeBlock(how, set);
+    return real(how, set, previous);
+}
+
+int ppoll(struct pollfd* descriptors, nfds_t count, const struct timespec* timeout, const sigset_t* mask)
+{
+    static const auto real = next<int (*)(struct pollfd*, nfds_t, const struct timespec*, const sigset_t*)>("ppoll");
+    raiseBeforeWait();
+    return real(descriptors, count, timeout, mask);
+}
+
+int poll(struct pollfd* descriptors, nfds_t count, int timeout)
+{
+    static const auto real = next<int (*)(struct pollfd*, nfds_t, int)>("poll");
+    raiseBeforeWait();
+    return real(descriptors, count, timeout);
 }
 
 // A link of the kind the setting names, to its path, made at `name` in
