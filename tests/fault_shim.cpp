@@ -40,7 +40,7 @@
 //   NMEACLOCK_SHIM_PLANT_LINK=hard:path or symbolic:path
 //                                  just before the first open that creates a
 //                                  ".zdapc" name, a link to `path` is made at
-//                                  that name, as one who guessed it would
+//                                  that name, by someone who guessed it
 //   NMEACLOCK_SHIM_BLOCK_RAISES=n[,m...]
 //                                  the first pthread_sigmask or sigprocmask
 //                                  that may block signals raises them first

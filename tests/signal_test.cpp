@@ -226,10 +226,7 @@ TEST_F(Signals, StopSignalJustBeforeAWaitIsNotLost)
         {"blank.log", "blank.zdapc", "WAIT", {SIGINT, SIGTERM}},
     };
     for (const auto& c : cases) {
-        std::string raised;
-        for (const int signal : c.signals) {
-            raised.append(raised.empty() ? "" : ",").append(std::to_string(signal));
-        }
+        const std::string raised = signalList(c.signals);
         const std::string label = std::string(c.log) + ", " + c.moment + "_RAISES=" + raised;
         // Standard output is read only once the tool has ended: it stays full.
         ToolProcess tool = startTool(dir.path.string(), {c.log},

@@ -214,10 +214,7 @@ TEST_F(TablePlacement, StopSignalBeforeTheTableHasItsNameChangesNothing)
 {
     const std::vector<std::vector<int>> signalLists = {{SIGTERM}, {SIGTERM, SIGINT}, {SIGINT, SIGTERM}};
     for (const std::vector<int>& signals : signalLists) {
-        std::string raised;
-        for (const int signal : signals) {
-            raised.append(raised.empty() ? "" : ",").append(std::to_string(signal));
-        }
+        const std::string raised = signalList(signals);
         for (const bool tableExists : {true, false}) {
             const std::string label = raised + (tableExists ? " over a table" : "");
             fs::remove(dir.file("t.zdapc"));
