@@ -466,6 +466,16 @@ inline Terminal openTerminal()
     return terminal;
 }
 
+// Signal numbers as a shim setting lists them: "15,2".
+inline std::string signalList(const std::vector<int>& signals)
+{
+    std::string list;
+    for (const int signal : signals) {
+        list.append(list.empty() ? "" : ",").append(std::to_string(signal));
+    }
+    return list;
+}
+
 // Options that preload the fault shim (fault_shim.cpp) with `settings`.
 inline RunOptions withShim(std::vector<std::string> settings)
 {

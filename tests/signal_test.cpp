@@ -202,6 +202,52 @@ TEST_F(Signals, StopWithStandardOutputToAFileWritesNoMessage)
     EXPECT_EQ(readFile(dir.file("zero.zdapc")), "");
 }
 
+#ifndef NMEACLOCK_TOOL_EMULATED // the shim is preloaded into a native tool only
+// A stop signal just before the tool waits, for a log that is a pipe nobody
+// writes to or for a reader of standard output that has stopped reading:
+// raised by the shim as the signals are blocked for the look at the flag,
+// or as the wait begins. Either way the tool must not wait: it ends by the
+// signal (the first of two) with whole rows. A signal lost there would
+// leave it waiting for good.
+TEST_F(Signals, StopSignalJustBeforeAWaitIsNotLost)
+{
+    ASSERT_EQ(::mkfifo(dir.file("silent.log").c_str(), 0600), 0);
+    const int writer = ::open(dir.file("silent.log").c_str(), O_RDWR | O_CLOEXEC); // held open, never written
+    ASSERT_GE(writer, 0);
+    const struct {
+        const char* log;
+        const char* table;
+        const char* moment;
+        std::vector<int> signals;
+    } cases[] = {
+        {"silent.log", "silent.zdapc", "BLOCK", {SIGTERM}},
+        {"silent.log", "silent.zdapc", "WAIT", {SIGTERM}},
+        {"blank.log", "blank.zdapc", "BLOCK", {SIGINT, SIGTERM}},
+        {"blank.log", "blank.zdapc", "WAIT", {SIGINT, SIGTERM}},
+    };
+    for (const auto& c : cases) {
+        const std::string raised = signalList(c.signals);
+        const std::string label = std::string(c.log) + ", " + c.moment + "_RAISES=" + raised;
+        // Standard output is read only once the tool has ended: it stays full.
+        ToolProcess tool = startTool(dir.path.string(), {c.log},
+                                     withShim({"NMEACLOCK_SHIM_" + std::string(c.moment) + "_RAISES=" + raised}));
+        const bool ended = waitUntilEnded(tool.pid);
+        EXPECT_TRUE(ended) << label << ": still waiting 10 s after the signal";
+        if (!ended) {
+            ::kill(tool.pid, SIGKILL);
+        }
+        const std::string out = readOutput(tool);
+        EXPECT_EQ(finishTool(tool), 128 + c.signals.front()) << label;
+        EXPECT_EQ(wholeRowsLength(out), out.size()) << label << ": " << out.size() << " bytes";
+        const std::string table = readFile(dir.file(c.table));
+        EXPECT_EQ(wholeRowsLength(table), table.size()) << label;
+        EXPECT_GE(table.size(), out.size()) << label;
+        EXPECT_LT(table.size(), kRow.size() * kBlankLines) << label << ": the whole log converted";
+    }
+    ::close(writer);
+}
+#endif
+
 // No stop signal restarts the call it interrupts (SA_RESTART): a read that
 // waits, here on a pipe nobody writes to, returns at once. Checked in a
 // child of the tests, which takes nothing from the machine.
