@@ -3,11 +3,12 @@
 # converts two logs of LINES lines each (2,000,000 by default) with the three
 # in turn, RUNS times, with standard output to /dev/null and through a pipe:
 # - generated: bench/generate_log, mostly ZDA (about 120 MB, fixed seed);
-# - real mix: the single logs of REAL_LOGS (../shared/real-nmea beside the
-#   checkout by default) concatenated and repeated to LINES lines, built in
-#   a temporary folder and removed after; without that folder,
-#   bench/generate_mix's receiver-like mix (GSV, GSA, VTG, GLL, HDT,
-#   proprietary and binary lines, lines without a number, CR, NUL).
+# - real mix: the single logs of the folder REAL_LOGS (by default
+#   NMEACLOCK_REAL_LOGS, the real receivers' logs the tests read)
+#   concatenated and repeated to LINES lines, built in a temporary folder
+#   and removed after; without such a folder, bench/generate_mix's
+#   receiver-like mix (GSV, GSA, VTG, GLL, HDT, proprietary and binary
+#   lines, lines without a number, CR, NUL).
 # Prints for each log and output the median times, nmeaclock's speed-up over
 # the baseline and its time and CPU time as multiples of the floor's (each
 # the median of the runs' own ratios, so that a machine whose speed drifts
@@ -18,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD:-$root/build-bench}
 lines=${LINES:-2000000}
 runs=${RUNS:-5}
-real=${REAL_LOGS:-$root/../shared/real-nmea}
+real=${REAL_LOGS:-${NMEACLOCK_REAL_LOGS:-}}
 outputs=${OUTPUTS:-null pipe}
 
 # Installs nothing itself: says which Debian packages are missing.
@@ -48,7 +49,7 @@ trap 'rm -rf "$work"' EXIT
 # Every single log, not the ready-made concatenation; a log without a final
 # line feed joins the next one's first line, as `cat` gives it.
 singles=()
-if [[ -d $real ]]; then
+if [[ -n $real && -d $real ]]; then
     while IFS= read -r -d '' log; do
         singles+=("$log")
     done < <(find "$real" -maxdepth 1 -name '*.log' ! -name 'all-concatenated.log' -print0 | LC_ALL=C sort -z)
@@ -62,7 +63,8 @@ if ((${#singles[@]} > 0)); then
     while cat "$work/once.log"; do :; done | head -n "$lines" >"$work/mix.log" || true
     rm "$work/once.log"
 else
-    mix_source="bench/generate_mix (no logs in $real)"
+    mix_source="bench/generate_mix ($([[ -n $real ]] && echo "no logs in $real" ||
+        echo "no real logs: neither REAL_LOGS nor NMEACLOCK_REAL_LOGS is set"))"
     mix_name="generated mix"
     "$build/bench/generate_mix" "$lines" "$work/mix.log"
 fi

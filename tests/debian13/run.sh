@@ -5,11 +5,11 @@
 # clone (they install what building and testing need, build, convert the
 # sample and run the whole test suite), then checks that the tool writes the
 # same table and standard output on both systems, byte for byte, on the
-# sample log, a generated log, every log in ../shared/real-nmea/ (where that
-# folder exists), a log of odd numbers (generate_odd_log.cpp) and one of
-# nan(...) in lines of every length (generate_long_nan_log.cpp), and that
-# this table is the one glibc 2.41's sscanf gives on each whole line
-# (table_by_sscanf.cpp). Last, the same static sscanf probe
+# sample log, a generated log, every log in the folder NMEACLOCK_REAL_LOGS
+# names (the real receivers' logs, where it is set), a log of odd numbers
+# (generate_odd_log.cpp) and one of nan(...) in lines of every length
+# (generate_long_nan_log.cpp), and that this table is the one glibc 2.41's
+# sscanf gives on each whole line (table_by_sscanf.cpp). Last, the same static sscanf probe
 # (sscanf_probe.cpp) runs on both C libraries: every text they read apart
 # must hold "nan(", the one difference the parser settles itself.
 #   tests/debian13/run.sh
@@ -18,13 +18,13 @@
 # there, as a second run on any machine does). NMEACLOCK_TRIXIE names the
 # chroot (/var/cache/nmeaclock-ci/trixie); NATIVE_BUILD an existing native
 # build folder to take the tool from; LINES the generated log's length
-# (200000); REAL_NMEA the folder of real logs.
+# (200000).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$root"
 here=tests/debian13
 lines=${LINES:-200000}
-real_logs=${REAL_NMEA:-$root/../shared/real-nmea}
+real_logs=${NMEACLOCK_REAL_LOGS:-}
 native=${NATIVE_BUILD:-build-debian13-native}
 
 printf '\n=== Debian 13 in a chroot: needs root, and the network until the chroot and its packages are cached\n'
@@ -91,10 +91,15 @@ cmake --build "$native" -j2 --target nmeaclock >/dev/null
 "${CXX:-g++}" -O2 -std=c++20 -o "$work/generate_long_nan_log" "$here/generate_long_nan_log.cpp"
 "$work/generate_long_nan_log" "$work/long-nan.log"
 logs=(examples/sample.log "$work/generated.log" "$work/odd.log" "$work/long-nan.log")
-if [[ -d $real_logs ]]; then
+if [[ -z $real_logs ]]; then
+    echo "no real receivers' logs compared: NMEACLOCK_REAL_LOGS is not set"
+elif [[ -d $real_logs ]]; then
     shopt -s nullglob
     logs+=("$real_logs"/*.log)
     shopt -u nullglob
+else
+    echo "NMEACLOCK_REAL_LOGS=$real_logs is no folder" >&2
+    exit 1
 fi
 
 # Runs the tool on a copy of LOG in FOLDER, on the host or inside the chroot

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -144,14 +145,18 @@ TEST(ReportCli, PlotWritesAPng)
     EXPECT_EQ(std::string(magic, 8), "\x89PNG\r\n\x1a\n");
 }
 
-// Every real receiver's log at hand: no crash, and the sentence counts add
-// up to the lines.
+// Every real receiver's log in the folder NMEACLOCK_REAL_LOGS names (never
+// part of the project): no crash, and the sentence counts add up to the
+// lines.
 TEST(ReportCli, RealReceiverLogs)
 {
-    const std::filesystem::path folder = NMEACLOCK_REAL_NMEA_DIR;
-    if (!std::filesystem::is_directory(folder)) {
-        GTEST_SKIP() << folder << " is not here";
+    const char* const named = std::getenv("NMEACLOCK_REAL_LOGS");
+    if (named == nullptr || *named == '\0') {
+        GTEST_SKIP() << "NMEACLOCK_REAL_LOGS is not set: no folder of real receivers' logs to read";
     }
+    const std::filesystem::path folder = named;
+    // Named but not there is a mistake, not a reason to skip.
+    ASSERT_TRUE(std::filesystem::is_directory(folder)) << "NMEACLOCK_REAL_LOGS=" << folder << " is no folder";
     int logs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".log") {
