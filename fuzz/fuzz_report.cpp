@@ -1,10 +1,10 @@
 // The report's reading of a log: any bytes, split into lines as the line
 // reader splits them, surveyed, analysed and written as text and JSON.
-#include "report/figures_output.h"
-#include "report/json_output.h"
-#include "report/log_survey.h"
-#include "report/report.h"
-#include "report/text_output.h"
+#include "report/output/figures_output.h"
+#include "report/output/json_output.h"
+#include "report/output/text_output.h"
+#include "report/analysis/report.h"
+#include "report/reading/log_survey.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "report/clock_fit.h"
+#include "report/analysis/clock_fit.h"
 
-#include "report/quantiles.h"
-#include "report/steps.h"
-#include "report/theil_sen.h"
+#include "report/analysis/quantiles.h"
+#include "report/analysis/steps.h"
+#include "report/analysis/theil_sen.h"
 
 #include <algorithm>
 #include <cmath>

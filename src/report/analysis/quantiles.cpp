@@ -1,4 +1,4 @@
-#include "report/quantiles.h"
+#include "report/analysis/quantiles.h"
 
 #include <algorithm>
 #include <cmath>

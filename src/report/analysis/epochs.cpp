@@ -1,4 +1,4 @@
-#include "report/epochs.h"
+#include "report/analysis/epochs.h"
 
 #include <algorithm>
 

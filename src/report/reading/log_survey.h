@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/line_reading.h"
+#include "report/reading/line_reading.h"
 
 #include <cstdint>
 #include <string>

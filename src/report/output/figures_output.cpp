@@ -1,4 +1,4 @@
-#include "report/figures_output.h"
+#include "report/output/figures_output.h"
 
 #include <algorithm>
 #include <cinttypes>

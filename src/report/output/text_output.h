@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/report.h"
+#include "report/analysis/report.h"
 
 #include <string>
 

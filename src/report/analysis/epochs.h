@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/log_survey.h"
+#include "report/reading/log_survey.h"
 
 #include <cstdint>
 #include <vector>

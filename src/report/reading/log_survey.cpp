@@ -1,6 +1,6 @@
-#include "report/log_survey.h"
+#include "report/reading/log_survey.h"
 
-#include "report/line_reading.h"
+#include "report/reading/line_reading.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "report/theil_sen.h"
+#include "report/analysis/theil_sen.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "report/line_reading.h"
+#include "report/reading/line_reading.h"
 
 #include "common/arithmetic.h"
 #include "parse/log_line_parser.h"

@@ -1,6 +1,6 @@
-#include "report/sentence_stats.h"
+#include "report/analysis/sentence_stats.h"
 
-#include "report/quantiles.h"
+#include "report/analysis/quantiles.h"
 
 #include <algorithm>
 #include <utility>

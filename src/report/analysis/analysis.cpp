@@ -1,7 +1,7 @@
-#include "report/report.h"
+#include "report/analysis/report.h"
 
-#include "report/epochs.h"
-#include "report/log_survey.h"
+#include "report/analysis/epochs.h"
+#include "report/reading/log_survey.h"
 
 #include <algorithm>
 #include <iterator>

@@ -1,14 +1,14 @@
 // nmeaclock-report: what a PC-stamped NMEA log (or nmeaclock's table of it)
 // says about the two clocks, per sentence type, in one command.
 
-#include "report/escape.h"
-#include "report/figures_output.h"
-#include "report/log_lines.h"
-#include "report/log_survey.h"
-#include "report/plot_output.h"
-#include "report/report.h"
-#include "report/text_output.h"
-#include "report/json_output.h"
+#include "report/output/escape.h"
+#include "report/output/figures_output.h"
+#include "report/output/json_output.h"
+#include "report/output/plot_output.h"
+#include "report/output/text_output.h"
+#include "report/analysis/report.h"
+#include "report/reading/log_lines.h"
+#include "report/reading/log_survey.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/clock_fit.h"
-#include "report/epochs.h"
+#include "report/analysis/clock_fit.h"
+#include "report/analysis/epochs.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/clock_fit.h"
-#include "report/sentence_stats.h"
+#include "report/analysis/clock_fit.h"
+#include "report/analysis/sentence_stats.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "report/allan.h"
+#include "report/analysis/allan.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "report/text_output.h"
+#include "report/output/text_output.h"
 
-#include "report/escape.h"
+#include "report/output/escape.h"
 
 #include <cinttypes>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "report/clock_fit.h"
-#include "report/epochs.h"
-#include "report/log_survey.h"
+#include "report/analysis/clock_fit.h"
+#include "report/analysis/epochs.h"
+#include "report/reading/log_survey.h"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
-#include "report/json_output.h"
+#include "report/output/json_output.h"
 
-#include "report/escape.h"
+#include "report/output/escape.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/epochs.h"
+#include "report/analysis/epochs.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "report/escape.h"
+#include "report/output/escape.h"
 
 #include <cstdio>
 

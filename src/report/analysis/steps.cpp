@@ -1,6 +1,6 @@
-#include "report/steps.h"
+#include "report/analysis/steps.h"
 
-#include "report/quantiles.h"
+#include "report/analysis/quantiles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "report/plot_output.h"
+#include "report/output/plot_output.h"
 
-#include "report/escape.h"
+#include "report/output/escape.h"
 
 #include <cerrno>
 #include <cmath>

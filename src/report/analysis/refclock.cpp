@@ -1,4 +1,4 @@
-#include "report/refclock.h"
+#include "report/analysis/refclock.h"
 
 #include <algorithm>
 #include <cmath>

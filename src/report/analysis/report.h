@@ -1,9 +1,9 @@
 #pragma once
 
-#include "report/allan.h"
-#include "report/clock_fit.h"
-#include "report/refclock.h"
-#include "report/sentence_stats.h"
+#include "report/analysis/allan.h"
+#include "report/analysis/clock_fit.h"
+#include "report/analysis/refclock.h"
+#include "report/analysis/sentence_stats.h"
 
 #include <cstdint>
 #include <vector>
