@@ -3,7 +3,7 @@
 #include "report/output/figures_output.h"
 #include "report/output/json_output.h"
 #include "report/output/text_output.h"
-#include "report/analysis/report.h"
+#include "report/analysis/analyse.h"
 #include "report/reading/log_survey.h"
 
 #include <cstddef>
@@ -11,20 +11,21 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    LogSurvey survey;
+    LogSurveyor surveyor;
     std::uint64_t lines = 0;
     for (std::size_t at = 0; at < input.size();) {
         const std::size_t feed = input.find('\n', at);
         const std::size_t end = feed == std::string_view::npos ? input.size() : feed + 1;
-        surveyLine(survey, input.substr(at, end - at));
+        surveyLine(surveyor, input.substr(at, end - at));
         ++lines;
         at = end;
     }
-    const Report report = analyseSurvey(survey);
+    const Report report = analyseSurvey(finishSurvey(std::move(surveyor)));
     if (report.lines != lines) {
         __builtin_trap();
     }

@@ -2,22 +2,23 @@
 
 #include <cmath>
 
-std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const ClockFit& fit)
+std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const ClockSummary& clock,
+                                       const std::vector<bool>& kept)
 {
     std::vector<AllanPoint> points;
     const std::size_t n = epochs.size();
-    if (!fit.valid || n < 3) {
+    if (!clock.valid || n < 3) {
         return points;
     }
     // Runs of epochs at the receiver's cadence without a step: within a
     // run, the epoch m intervals on is m places on.
-    const std::int64_t cadence = fit.epochIntervalS;
+    const std::int64_t cadence = clock.epochIntervalS;
     std::vector<std::size_t> run(n, 0);
     std::size_t nextStep = 0;
     for (std::size_t i = 1; i < n; ++i) {
         bool breaks = epochs[i].second != epochs[i - 1].second + cadence;
-        while (nextStep < fit.steps.size() && fit.steps[nextStep].epoch <= i) {
-            breaks = breaks || fit.steps[nextStep].epoch == i;
+        while (nextStep < clock.steps.size() && clock.steps[nextStep].epoch <= i) {
+            breaks = breaks || clock.steps[nextStep].epoch == i;
             ++nextStep;
         }
         run[i] = run[i - 1] + (breaks ? 1 : 0);
@@ -25,7 +26,7 @@ std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const C
     std::int64_t first = -1;
     std::int64_t last = -1;
     for (std::size_t i = 0; i < n; ++i) {
-        if (fit.kept[i]) {
+        if (kept[i]) {
             first = first < 0 ? epochs[i].second : first;
             last = epochs[i].second;
         }
@@ -41,7 +42,7 @@ std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const C
         for (std::size_t i = 0; i + 2 * step < n; ++i) {
             const std::size_t j = i + step;
             const std::size_t k = i + 2 * step;
-            if (run[i] != run[k] || !fit.kept[i] || !fit.kept[j] || !fit.kept[k]) {
+            if (run[i] != run[k] || !kept[i] || !kept[j] || !kept[k]) {
                 continue;
             }
             const double d = (epochs[k].offsetMs - 2.0 * epochs[j].offsetMs + epochs[i].offsetMs) / 1000.0;

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "report/analysis/clock_fit.h"
+#include "report/analysis/clock_figures.h"
+#include "report/analysis/epochs.h"
 #include "report/analysis/sentence_stats.h"
 
 #include <string>
@@ -25,4 +26,7 @@ struct RefclockAdvice {
     double stretchToPc = 0.0;
 };
 
-RefclockAdvice refclockAdvice(const ClockFit& fit, const std::vector<SentenceStats>& sentences);
+// From the timed type most often first in its epoch; with the stretch of
+// the offset, where the log has steps.
+RefclockAdvice refclockAdvice(const ClockSummary& clock, const std::vector<SentenceStats>& sentences,
+                              const std::vector<Epoch>& epochs, const FitByEpoch& byEpoch);

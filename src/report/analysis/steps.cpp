@@ -51,43 +51,42 @@ double provisionalSlope(const std::vector<double>& x, const std::vector<double>&
     return std::isfinite(slope) ? slope : 0.0;
 }
 
-} // namespace
-
-std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vector<double>& y)
+// The offsets less the provisional drift: a step shows as a change of level.
+std::vector<double> offsetLevels(const std::vector<double>& x, const std::vector<double>& y)
 {
-    std::vector<std::size_t> steps;
-    const std::size_t n = x.size();
-    const std::size_t w = kStepWindow;
-    if (n < 2 * w + 1) {
-        return steps;
-    }
     const double slope = provisionalSlope(x, y);
-    std::vector<double> level(n);
-    for (std::size_t i = 0; i < n; ++i) {
+    std::vector<double> level(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) {
         level[i] = y[i] - slope * x[i];
     }
+    return level;
+}
+
+// kStepFactor times the jitter's interquartile range, at least kMinimumStepMs.
+double stepThreshold(const std::vector<double>& level)
+{
     std::vector<double> jumps;
-    for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t i = 1; i < level.size(); ++i) {
         jumps.push_back(level[i] - level[i - 1]);
     }
     const Quartiles q = quartiles(jumps);
     // Differences of neighbours carry the jitter twice.
     const double jitter = (q.upper - q.lower) / std::sqrt(2.0);
-    const double threshold = std::max(kStepFactor * jitter, kMinimumStepMs);
+    return std::max(kStepFactor * jitter, kMinimumStepMs);
+}
 
-    // shift[i]: median of the w epochs from i on minus that of the w before.
-    std::vector<double> median(n - w + 1);
-    for (std::size_t i = 0; i + w <= n; ++i) {
-        median[i] = windowMedian(level, i);
-    }
-    std::vector<double> shift(n, 0.0);
-    for (std::size_t i = w; i + w <= n; ++i) {
-        shift[i] = median[i] - median[i - w];
-    }
-    struct Candidate {
-        std::size_t split;
-        bool up;
-    };
+struct Candidate {
+    std::size_t split;
+    bool up;
+};
+
+// The plateaus of `shift` beyond the threshold, each at the split between
+// the levels before and after it that leaves the least absolute deviation.
+std::vector<Candidate> plateauCandidates(const std::vector<double>& level, const std::vector<double>& median,
+                                         const std::vector<double>& shift, double threshold)
+{
+    const std::size_t n = level.size();
+    const std::size_t w = kStepWindow;
     std::vector<Candidate> candidates;
     for (std::size_t i = w; i + w <= n;) {
         if (std::fabs(shift[i]) <= threshold) {
@@ -99,8 +98,6 @@ std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vect
         while (last + 1 + w <= n && std::fabs(shift[last + 1]) > threshold && (shift[last + 1] > 0) == up) {
             ++last;
         }
-        // The split between the levels before and after the plateau that
-        // leaves the least absolute deviation.
         const double before = median[i - w];
         const double after = median[last];
         std::size_t best = i;
@@ -116,32 +113,64 @@ std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vect
         candidates.push_back(Candidate{best, up});
         i = last + 1;
     }
+    return candidates;
+}
+
+// Lasting and sudden: the medians of the epochs either side of the split,
+// up to the next candidate but at least kLastingWindow / 2 and at most
+// kLastingWindow, differ by more than the threshold (a burst of late lines
+// does not move them), and most of that change lies within kStepWindow
+// epochs of it (a slew spreads it out).
+bool isStep(const std::vector<double>& level, const std::vector<double>& shift,
+            const std::vector<Candidate>& candidates, std::size_t c, double threshold)
+{
+    const std::size_t n = level.size();
+    const std::size_t best = candidates[c].split;
+    const bool up = candidates[c].up;
+    std::size_t reach = kLastingWindow;
+    if (c > 0) {
+        reach = std::min(reach, best - candidates[c - 1].split);
+    }
+    if (c + 1 < candidates.size()) {
+        reach = std::min(reach, candidates[c + 1].split - best);
+    }
+    reach = std::min({std::max(reach, kLastingWindow / 2), best, n - best});
+    // And far above the scatter on either side: a latency that flips
+    // between two values for a while scatters as widely as it moves.
+    const RangeSummary sideBefore = summarizeRange(level, best - reach, best);
+    const RangeSummary sideAfter = summarizeRange(level, best, best + reach);
+    const double lasting = sideAfter.median - sideBefore.median;
+    const double sudden = shift[best];
+    return std::fabs(lasting) > threshold && (lasting > 0) == up && (sudden > 0) == up &&
+           std::fabs(sudden) >= kSuddenShare * std::fabs(lasting) &&
+           std::fabs(lasting) > kScatterFactor * std::max(sideBefore.iqr, sideAfter.iqr);
+}
+
+} // namespace
+
+std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vector<double>& y)
+{
+    std::vector<std::size_t> steps;
+    const std::size_t n = x.size();
+    const std::size_t w = kStepWindow;
+    if (n < 2 * w + 1) {
+        return steps;
+    }
+    const std::vector<double> level = offsetLevels(x, y);
+    const double threshold = stepThreshold(level);
+    // shift[i]: median of the w epochs from i on minus that of the w before.
+    std::vector<double> median(n - w + 1);
+    for (std::size_t i = 0; i + w <= n; ++i) {
+        median[i] = windowMedian(level, i);
+    }
+    std::vector<double> shift(n, 0.0);
+    for (std::size_t i = w; i + w <= n; ++i) {
+        shift[i] = median[i] - median[i - w];
+    }
+    const std::vector<Candidate> candidates = plateauCandidates(level, median, shift, threshold);
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        const std::size_t best = candidates[c].split;
-        const bool up = candidates[c].up;
-        // Lasting and sudden: the medians of the epochs either side of the
-        // split, up to the next candidate but at least kLastingWindow / 2
-        // and at most kLastingWindow, differ by more than the threshold (a
-        // burst of late lines does not move them), and most of that change
-        // lies within kStepWindow epochs of it (a slew spreads it out).
-        std::size_t reach = kLastingWindow;
-        if (c > 0) {
-            reach = std::min(reach, best - candidates[c - 1].split);
-        }
-        if (c + 1 < candidates.size()) {
-            reach = std::min(reach, candidates[c + 1].split - best);
-        }
-        reach = std::min({std::max(reach, kLastingWindow / 2), best, n - best});
-        // And far above the scatter on either side: a latency that flips
-        // between two values for a while scatters as widely as it moves.
-        const RangeSummary sideBefore = summarizeRange(level, best - reach, best);
-        const RangeSummary sideAfter = summarizeRange(level, best, best + reach);
-        const double lasting = sideAfter.median - sideBefore.median;
-        const double sudden = shift[best];
-        if (std::fabs(lasting) > threshold && (lasting > 0) == up && (sudden > 0) == up &&
-            std::fabs(sudden) >= kSuddenShare * std::fabs(lasting) &&
-            std::fabs(lasting) > kScatterFactor * std::max(sideBefore.iqr, sideAfter.iqr)) {
-            steps.push_back(best);
+        if (isStep(level, shift, candidates, c, threshold)) {
+            steps.push_back(candidates[c].split);
         }
     }
     return steps;

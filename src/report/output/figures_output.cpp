@@ -25,7 +25,7 @@ void append(std::string& out, const char* name, std::uint64_t value)
 
 std::string figuresLine(const Report& report)
 {
-    const ClockFit& fit = report.clock;
+    const ClockSummary& fit = report.clock;
     std::string out;
     if (!fit.valid) {
         out = " drift_ppm=none offset_ms=none spread_ms=none";
@@ -40,17 +40,9 @@ std::string figuresLine(const Report& report)
     if (fit.valid) {
         double firstPc = std::numeric_limits<double>::infinity();
         double lastPc = -firstPc;
-        double lowest = firstPc;
-        double highest = -firstPc;
-        for (const Report::FitStretch& stretch : report.stretches) {
+        for (const FitStretch& stretch : report.stretches) {
             firstPc = std::min(firstPc, stretch.fromPc);
             lastPc = std::max(lastPc, stretch.toPc);
-        }
-        for (std::size_t i = 0; i < fit.kept.size(); ++i) {
-            if (fit.kept[i]) {
-                lowest = std::min(lowest, fit.residualMs[i]);
-                highest = std::max(highest, fit.residualMs[i]);
-            }
         }
         append(out, "origin_pc", fit.originPc, 6);
         append(out, "slope_ms_per_s", fit.slope, 12);
@@ -58,8 +50,8 @@ std::string figuresLine(const Report& report)
         append(out, "fence_ms", fit.fenceMs, 6);
         append(out, "q1_ms", fit.keptLowerMs, 6);
         append(out, "q3_ms", fit.keptUpperMs, 6);
-        append(out, "residual_min_ms", lowest, 6);
-        append(out, "residual_max_ms", highest, 6);
+        append(out, "residual_min_ms", fit.residualMinMs, 6);
+        append(out, "residual_max_ms", fit.residualMaxMs, 6);
         append(out, "first_pc", fit.originPc + firstPc, 6);
         append(out, "last_pc", fit.originPc + lastPc, 6);
         append(out, "segments", static_cast<std::uint64_t>(fit.interceptMs.size()));

@@ -19,7 +19,7 @@ Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 
 std::string jsonReport(const Report& report)
 {
-    const ClockFit& fit = report.clock;
+    const ClockSummary& fit = report.clock;
     Json out;
     out["input"] = report.table ? "table" : "log";
     out["lines"] = report.lines;

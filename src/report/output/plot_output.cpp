@@ -73,7 +73,7 @@ std::string plotReport(const Report& report, const std::string& png, const std::
     int block = 0;
     std::string plots;
     for (const auto& [tag, title] : titles) {
-        for (const Report::PlotPoint& p : report.plotPoints) {
+        for (const PlotPoint& p : report.plotPoints) {
             if (p.tag == tag) {
                 (void)std::fprintf(data, "%.6f %.6f\n", p.sincePc / unit, p.offsetMs);
             }
@@ -83,9 +83,9 @@ std::string plotReport(const Report& report, const std::string& png, const std::
                  " using 1:2 with points pt 7 ps 0.3 lc rgb '" + kColours[block % 10] + "' title " + quoted(title);
         ++block;
     }
-    const ClockFit& fit = report.clock;
+    const ClockSummary& fit = report.clock;
     if (!report.stretches.empty()) {
-        for (const Report::FitStretch& s : report.stretches) {
+        for (const FitStretch& s : report.stretches) {
             (void)std::fprintf(data, "%.6f %.6f\n%.6f %.6f\n\n", s.fromPc / unit, s.interceptMs + fit.slope * s.fromPc,
                          s.toPc / unit, s.interceptMs + fit.slope * s.toPc);
         }

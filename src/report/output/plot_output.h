@@ -5,7 +5,5 @@
 #include <string>
 
 // Draws the report through gnuplot into `png`. Empty on success, else why
-// not. `survey` must still hold the timed lines (call before the next log).
-struct LogSurvey;
-struct EpochTable;
+// not.
 std::string plotReport(const Report& report, const std::string& png, const std::string& name);

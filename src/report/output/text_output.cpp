@@ -96,7 +96,7 @@ std::string utcText(std::int64_t second)
 std::string textReport(const Report& report, const std::string& name)
 {
     std::string out;
-    const ClockFit& fit = report.clock;
+    const ClockSummary& fit = report.clock;
     appendf(out, "%s: %s\n", report.table ? "table" : "log", name.c_str());
     appendf(out, "lines %" PRIu64 ", timed %" PRIu64 ", epochs %" PRIu64, report.lines, report.timedLines,
             report.epochs);
@@ -109,7 +109,7 @@ std::string textReport(const Report& report, const std::string& name)
     out += "\n";
     if (report.linesPastEpochCap > 0) {
         appendf(out, "note: %" PRIu64 " lines past %zu in their epoch are counted but left out of the figures\n",
-                report.linesPastEpochCap, LogSurvey::kLinesPerEpoch);
+                report.linesPastEpochCap, report.epochCap);
     }
     if (!fit.valid) {
         out += report.epochs == 0 ? "clock: no timed line, nothing to fit\n"

@@ -6,7 +6,7 @@
 #include "report/output/json_output.h"
 #include "report/output/plot_output.h"
 #include "report/output/text_output.h"
-#include "report/analysis/report.h"
+#include "report/analysis/analyse.h"
 #include "report/reading/log_lines.h"
 #include "report/reading/log_survey.h"
 
@@ -19,6 +19,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #ifndef NMEACLOCK_VERSION
 #define NMEACLOCK_VERSION "unknown"
@@ -140,13 +141,13 @@ int main(int argc, char* argv[])
         }
     }
     try {
-        LogSurvey survey;
+        LogSurveyor surveyor;
         std::string unread; // why the log could not be read to its end
         {
             LogLines lines(fd);
             std::string_view line;
             while (nextLogLine(lines, line)) {
-                surveyLine(survey, line);
+                surveyLine(surveyor, line);
             }
             if (readFailed(lines)) {
                 unread = std::strerror(readError(lines));
@@ -158,7 +159,7 @@ int main(int argc, char* argv[])
             (void)std::fprintf(stderr, "nmeaclock-report: cannot read %s: %s\n", name.c_str(), unread.c_str());
             return 1;
         }
-        const Report report = analyseSurvey(survey);
+        const Report report = analyseSurvey(finishSurvey(std::move(surveyor)));
         std::string text;
         text = options.json ? jsonReport(report) : textReport(report, name);
         if (options.figures) {

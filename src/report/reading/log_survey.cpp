@@ -18,32 +18,59 @@ std::uint32_t hashTag(std::string_view tag)
     });
 }
 
-std::uint16_t tagIndex(LogSurvey& survey, std::string_view tag)
+std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
 {
-    if (survey.lastTag < survey.tags.size() && survey.tags[survey.lastTag].tag == tag) {
-        return survey.lastTag;
+    std::vector<TagCount>& tags = surveyor.survey.tags;
+    if (surveyor.lastTag < tags.size() && tags[surveyor.lastTag].tag == tag) {
+        return surveyor.lastTag;
     }
-    const std::size_t mask = survey.slots.size() - 1;
+    const std::size_t mask = surveyor.slots.size() - 1;
     for (std::size_t slot = hashTag(tag) & mask;; slot = (slot + 1) & mask) {
-        const std::uint16_t index = survey.slots[slot];
-        if (index == LogSurvey::kNoTag) {
-            if (survey.tags.size() >= LogSurvey::kMaxTags) {
-                return LogSurvey::kOtherTags;
+        const std::uint16_t index = surveyor.slots[slot];
+        if (index == LogSurveyor::kNoTag) {
+            if (tags.size() >= LogSurvey::kMaxTags) {
+                return LogSurveyor::kOtherTags;
             }
-            survey.slots[slot] = static_cast<std::uint16_t>(survey.tags.size());
-            survey.tags.push_back(TagCount{std::string(tag), 0, 0});
-            survey.lastTag = survey.slots[slot];
-            return survey.lastTag;
+            surveyor.slots[slot] = static_cast<std::uint16_t>(tags.size());
+            tags.push_back(TagCount{std::string(tag), 0, 0});
+            surveyor.lastTag = surveyor.slots[slot];
+            return surveyor.lastTag;
         }
-        if (survey.tags[index].tag == tag) {
-            survey.lastTag = index;
+        if (tags[index].tag == tag) {
+            surveyor.lastTag = index;
             return index;
         }
     }
 }
 
-void keepTimedLine(LogSurvey& survey, double leading, double secondsOfDay, std::uint16_t tag)
+// Sorts the timed lines by second and keeps at most kLinesPerEpoch of
+// each, the first in the log's order. Returns how many it dropped, and in
+// `lastRun` how many lines the last second had before.
+std::uint64_t compactTimedLines(std::vector<TimedLine>& timed, std::size_t& lastRun)
 {
+    const auto bySecond = [](const TimedLine& a, const TimedLine& b) { return a.second < b.second; };
+    if (!std::is_sorted(timed.begin(), timed.end(), bySecond)) {
+        std::stable_sort(timed.begin(), timed.end(), bySecond);
+    }
+    std::uint64_t dropped = 0;
+    std::size_t kept = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < timed.size(); ++i) {
+        run = (kept > 0 && timed[kept - 1].second == timed[i].second) ? run + 1 : 1;
+        if (run > LogSurvey::kLinesPerEpoch) {
+            ++dropped;
+            continue;
+        }
+        timed[kept++] = timed[i];
+    }
+    timed.resize(kept);
+    lastRun = run;
+    return dropped;
+}
+
+void keepTimedLine(LogSurveyor& surveyor, double leading, double secondsOfDay, std::uint16_t tag)
+{
+    LogSurvey& survey = surveyor.survey;
     const UtcPlacement place = placeOnUtc(leading, secondsOfDay);
     if (!place.valid) {
         ++survey.unusableLeading;
@@ -56,28 +83,32 @@ void keepTimedLine(LogSurvey& survey, double leading, double secondsOfDay, std::
     }
     // Most logs hold an epoch's lines together: a run of one second is
     // capped here, any other order by the compaction.
-    if (!survey.timed.empty() && place.second == survey.runSecond) {
-        if (++survey.runLength > LogSurvey::kLinesPerEpoch) {
+    if (!survey.timed.empty() && place.second == surveyor.runSecond) {
+        if (++surveyor.runLength > LogSurvey::kLinesPerEpoch) {
             ++survey.linesPastEpochCap;
             return;
         }
     } else {
-        survey.runSecond = place.second;
-        survey.runLength = 1;
+        surveyor.runSecond = place.second;
+        surveyor.runLength = 1;
     }
     survey.timed.push_back(TimedLine{place.second, leading, static_cast<float>(place.fraction), tag, 0});
-    if (survey.timed.size() >= survey.compactAt) {
-        compactTimedLines(survey);
-        survey.compactAt = std::max(survey.compactAt, 2 * survey.timed.size());
+    if (survey.timed.size() >= surveyor.compactAt) {
+        survey.linesPastEpochCap += compactTimedLines(survey.timed, surveyor.runLength);
+        if (!survey.timed.empty()) {
+            surveyor.runSecond = survey.timed.back().second;
+        }
+        surveyor.compactAt = std::max(surveyor.compactAt, 2 * survey.timed.size());
     }
 }
 
-void surveyTableLine(LogSurvey& survey, std::string_view line)
+void surveyTableLine(LogSurveyor& surveyor, std::string_view line)
 {
-    if (survey.tags.empty()) {
-        survey.tags.push_back(TagCount{"", 0, 0});
+    std::vector<TagCount>& tags = surveyor.survey.tags;
+    if (tags.empty()) {
+        tags.push_back(TagCount{"", 0, 0});
     }
-    TagCount& rows = survey.tags[0];
+    TagCount& rows = tags[0];
     ++rows.lines;
     double leading = 0.0;
     double secondsOfDay = 0.0;
@@ -86,7 +117,25 @@ void surveyTableLine(LogSurvey& survey, std::string_view line)
     if (readTableLine(line, leading, secondsOfDay) && leading != 0.0 && secondsOfDay >= 0.0 &&
         secondsOfDay < kDay + 1.0) {
         ++rows.validTime;
-        keepTimedLine(survey, leading, secondsOfDay, 0);
+        keepTimedLine(surveyor, leading, secondsOfDay, 0);
+    }
+}
+
+// Blank lines before the first text say nothing of the kind; the first
+// line with text tells a table from a log.
+void decideKind(LogSurveyor& surveyor, std::string_view line)
+{
+    LogSurvey& survey = surveyor.survey;
+    if (isBlankLine(line)) {
+        ++survey.untaggedLines;
+        return;
+    }
+    surveyor.decided = true;
+    survey.table = looksLikeTableLine(line);
+    if (survey.table) {
+        // The blank lines counted so far are rows of the table.
+        survey.tags.push_back(TagCount{"", survey.untaggedLines, 0});
+        survey.untaggedLines = 0;
     }
 }
 
@@ -111,35 +160,28 @@ UtcPlacement placeOnUtc(double leading, double secondsOfDay)
     return place;
 }
 
-void surveyLine(LogSurvey& survey, std::string_view line)
+void surveyLine(LogSurveyor& surveyor, std::string_view line)
 {
+    LogSurvey& survey = surveyor.survey;
     ++survey.lines;
-    if (!survey.decided) {
-        if (isBlankLine(line)) {
-            // Blank lines before the first text say nothing of the kind.
-            ++survey.untaggedLines;
+    if (!surveyor.decided) {
+        decideKind(surveyor, line);
+        if (!surveyor.decided) {
             return;
-        }
-        survey.decided = true;
-        survey.table = looksLikeTableLine(line);
-        if (survey.table) {
-            // The blank lines counted so far are rows of the table.
-            survey.tags.push_back(TagCount{"", survey.untaggedLines, 0});
-            survey.untaggedLines = 0;
         }
     }
     if (survey.table) {
-        surveyTableLine(survey, line);
+        surveyTableLine(surveyor, line);
         return;
     }
-    LineReading& reading = survey.reading;
+    LineReading& reading = surveyor.reading;
     readLogLine(line, reading);
     if (!reading.hasTag) {
         ++survey.untaggedLines;
         return;
     }
-    const std::uint16_t tag = tagIndex(survey, reading.tag);
-    if (tag == LogSurvey::kOtherTags) {
+    const std::uint16_t tag = tagIndex(surveyor, reading.tag);
+    if (tag == LogSurveyor::kOtherTags) {
         ++survey.otherTagLines;
         return;
     }
@@ -147,30 +189,14 @@ void surveyLine(LogSurvey& survey, std::string_view line)
     ++count.lines;
     if (reading.validTime) {
         ++count.validTime;
-        keepTimedLine(survey, reading.leading, reading.secondsOfDay, tag);
+        keepTimedLine(surveyor, reading.leading, reading.secondsOfDay, tag);
     }
 }
 
-void compactTimedLines(LogSurvey& survey)
+LogSurvey finishSurvey(LogSurveyor&& surveyor)
 {
-    std::vector<TimedLine>& timed = survey.timed;
-    const auto bySecond = [](const TimedLine& a, const TimedLine& b) { return a.second < b.second; };
-    if (!std::is_sorted(timed.begin(), timed.end(), bySecond)) {
-        std::stable_sort(timed.begin(), timed.end(), bySecond);
-    }
-    std::size_t kept = 0;
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < timed.size(); ++i) {
-        run = (kept > 0 && timed[kept - 1].second == timed[i].second) ? run + 1 : 1;
-        if (run > LogSurvey::kLinesPerEpoch) {
-            ++survey.linesPastEpochCap;
-            continue;
-        }
-        timed[kept++] = timed[i];
-    }
-    timed.resize(kept);
-    if (!timed.empty()) {
-        survey.runSecond = timed.back().second;
-        survey.runLength = run;
-    }
+    LogSurvey survey = std::move(surveyor.survey);
+    std::size_t lastRun = 0;
+    (void)compactTimedLines(survey.timed, lastRun);
+    return survey;
 }

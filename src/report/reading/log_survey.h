@@ -25,39 +25,48 @@ struct TagCount {
     double firstTimedPc = 0.0;        // that line's leading number
 };
 
-// What one pass over the log keeps: counts for every line, and the lines
+// What one pass over the log found: counts for every line, and the lines
 // with a valid time. Memory grows with the epochs at most: an epoch keeps
 // at most kLinesPerEpoch lines and the tags are at most kMaxTags.
 struct LogSurvey {
     static constexpr std::size_t kLinesPerEpoch = 64;
     static constexpr std::size_t kMaxTags = 1000;
-    static constexpr std::uint16_t kNoTag = 0xffff;    // lines the parser found no tag in
-    static constexpr std::uint16_t kOtherTags = 0xfffe; // tags past kMaxTags
 
     bool table = false; // the input is a table of nmeaclock, not a log
-    bool decided = false;
     std::uint64_t lines = 0;
     std::uint64_t untaggedLines = 0;
     std::uint64_t otherTagLines = 0;
     std::uint64_t linesPastEpochCap = 0; // counted, but past kLinesPerEpoch in their epoch
     std::uint64_t unusableLeading = 0;   // a valid time behind a leading number that is no finite number
     std::vector<TagCount> tags;
-    std::vector<TimedLine> timed;
+    std::vector<TimedLine> timed; // by second once the survey is finished
+};
 
-    // Tag lookup: open addressing over `tags`.
+// The survey while the log is read, with what it carries from line to line.
+struct LogSurveyor {
+    static constexpr std::uint16_t kNoTag = 0xffff;     // lines the parser found no tag in
+    static constexpr std::uint16_t kOtherTags = 0xfffe; // tags past kMaxTags
+
+    LogSurvey survey;
+    bool decided = false; // whether the input is a log or a table
+    // Tag lookup: open addressing over survey.tags.
     std::vector<std::uint16_t> slots = std::vector<std::uint16_t>(4096, kNoTag);
     std::uint16_t lastTag = kNoTag;
+    // The run of timed lines of one second that the last ones make.
     std::int64_t runSecond = 0;
     std::size_t runLength = 0;
-    std::size_t compactAt = std::size_t{1} << 20;
+    std::size_t compactAt = std::size_t{1} << 20; // timed lines kept before they are compacted again
     LineReading reading; // the parser's record, reused line after line
 };
 
-void surveyLine(LogSurvey& survey, std::string_view line);
+void surveyLine(LogSurveyor& surveyor, std::string_view line);
 
-// Sorts the timed lines by second and keeps at most kLinesPerEpoch of each;
-// surveyLine calls it as memory grows, the analysis once at the end.
-void compactTimedLines(LogSurvey& survey);
+// The survey, its timed lines sorted by second and at most kLinesPerEpoch
+// of each kept, the first in the log's order. Its count of lines past that
+// cap is the one made while reading (runs of one second, and the
+// compactions as memory grew): the lines this last compaction drops, of a
+// second that comes back later in the log, are not in it.
+LogSurvey finishSurvey(LogSurveyor&& surveyor);
 
 // The UTC second and the offset in s (leading number minus UTC, taken
 // modulo a day into (-12 h, +12 h]) of a time of day stamped `leading`.
