@@ -51,7 +51,8 @@ std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const C
         }
         if (terms > 0) {
             const double tau = static_cast<double>(m * cadence);
-            points.push_back(AllanPoint{m * cadence, std::sqrt(sum / (2.0 * tau * tau * static_cast<double>(terms))), terms});
+            const double adev = std::sqrt(sum / (2.0 * tau * tau * static_cast<double>(terms)));
+            points.push_back(AllanPoint{m * cadence, adev, terms});
         }
     }
     return points;

@@ -191,7 +191,8 @@ double closeIn(const SegmentedPoints& points, Bracket bracket, std::uint64_t ran
         interpolate = !interpolate;
         if (low == -kFar || high == kFar) {
             // Out from the far ends by halving the exponent first.
-            middle = low == -kFar ? (high == kFar ? 0.0 : (high > 0 ? -1.0 : high * 2 - 1)) : (low < 0 ? 1.0 : low * 2 + 1);
+            middle = low == -kFar ? (high == kFar ? 0.0 : (high > 0 ? -1.0 : high * 2 - 1))
+                                  : (low < 0 ? 1.0 : low * 2 + 1);
             if (std::fabs(middle) > 1e299) {
                 break;
             }

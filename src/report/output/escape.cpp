@@ -32,7 +32,8 @@ std::size_t utf8Length(std::string_view text, std::size_t at)
     }
     // Overlong forms, UTF-16 surrogates and past U+10FFFF are not UTF-8;
     // the C1 controls are, but U+009B is a terminal's CSI: escaped alike.
-    if (value < minimum || (value >= 0xd800 && value <= 0xdfff) || value > 0x10ffff || (value >= 0x80 && value <= 0x9f)) {
+    if (value < minimum || (value >= 0xd800 && value <= 0xdfff) || value > 0x10ffff ||
+        (value >= 0x80 && value <= 0x9f)) {
         return 0;
     }
     return length;

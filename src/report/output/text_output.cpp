@@ -12,7 +12,8 @@ namespace {
 
 void appendf(std::string& out, const char* format, ...) // NOLINT(cert-dcl50-cpp)
     __attribute__((format(printf, 2, 3)));
-void appendf(std::string& out, const char* format, ...) // NOLINT(cert-dcl50-cpp): printf-style, its format checked by the attribute
+// NOLINTNEXTLINE(cert-dcl50-cpp): printf-style, its format checked by the attribute
+void appendf(std::string& out, const char* format, ...)
 {
     // Formatted twice when it does not fit the buffer: never cut short.
     char buffer[512];
@@ -93,9 +94,10 @@ std::string utcText(std::int64_t second)
     return text;
 }
 
-std::string textReport(const Report& report, const std::string& name)
+namespace {
+
+void appendSummary(std::string& out, const Report& report, const std::string& name)
 {
-    std::string out;
     const ClockSummary& fit = report.clock;
     appendf(out, "%s: %s\n", report.table ? "table" : "log", name.c_str());
     appendf(out, "lines %" PRIu64 ", timed %" PRIu64 ", epochs %" PRIu64, report.lines, report.timedLines,
@@ -125,51 +127,88 @@ std::string textReport(const Report& report, const std::string& name)
                     std::fabs(fit.driftPpm) / 1e4, fit.driftPpm > 0 ? "fast" : "slow");
         }
     }
+}
 
-    if (!report.table && !report.sentences.empty()) {
+void appendSentences(std::string& out, const Report& report)
+{
+    out += "\n";
+    std::size_t width = 8;
+    for (const SentenceStats& s : report.sentences) {
+        width = std::max(width, tagLabel(s).size());
+    }
+    const int w = static_cast<int>(width);
+    appendf(out, "%-*s %10s %6s %9s %10s %8s %8s %8s\n", w, "sentence", "lines", "timed", "first", "median ms",
+            "IQR ms", "p05 ms", "p95 ms");
+    for (const SentenceStats& s : report.sentences) {
+        const std::string label = tagLabel(s);
+        appendf(out, "%-*s %10" PRIu64 " %6s", w, label.c_str(), s.lines, s.timed ? "yes" : "no");
+        if (s.timed) {
+            appendf(out, " %9" PRIu64 " %10.1f %8.1f %8.1f %8.1f", s.firstInEpoch, s.offsets.medianMs,
+                    s.offsets.iqrMs, s.offsets.p05Ms, s.offsets.p95Ms);
+        }
         out += "\n";
-        std::size_t width = 8;
-        for (const SentenceStats& s : report.sentences) {
-            width = std::max(width, tagLabel(s).size());
-        }
-        const int w = static_cast<int>(width);
-        appendf(out, "%-*s %10s %6s %9s %10s %8s %8s %8s\n", w, "sentence", "lines", "timed", "first", "median ms",
-                "IQR ms", "p05 ms", "p95 ms");
-        for (const SentenceStats& s : report.sentences) {
-            const std::string label = tagLabel(s);
-            appendf(out, "%-*s %10" PRIu64 " %6s", w, label.c_str(), s.lines, s.timed ? "yes" : "no");
-            if (s.timed) {
-                appendf(out, " %9" PRIu64 " %10.1f %8.1f %8.1f %8.1f", s.firstInEpoch, s.offsets.medianMs,
-                        s.offsets.iqrMs, s.offsets.p05Ms, s.offsets.p95Ms);
-            }
-            out += "\n";
-        }
-        if (!report.positions.empty()) {
-            out += "\nin the burst  lines  median ms\n";
-            for (const PositionStats& p : report.positions) {
-                appendf(out, "%12zu %6" PRIu64 " %10.1f\n", p.position, p.lines, p.medianMs);
-            }
+    }
+    if (!report.positions.empty()) {
+        out += "\nin the burst  lines  median ms\n";
+        for (const PositionStats& p : report.positions) {
+            appendf(out, "%12zu %6" PRIu64 " %10.1f\n", p.position, p.lines, p.medianMs);
         }
     }
+}
 
-    if (fit.valid) {
+void appendStepsAndGaps(std::string& out, const ClockSummary& fit)
+{
+    out += "\n";
+    if (fit.steps.empty()) {
+        out += "steps: none\n";
+    }
+    for (const Step& step : fit.steps) {
+        appendf(out, "step at PC %.3f: %+.1f ms", step.pc, step.sizeMs);
+        if (step.wholeSeconds) {
+            appendf(out, " (%+lld s, whole seconds)", step.seconds);
+        }
         out += "\n";
-        if (fit.steps.empty()) {
-            out += "steps: none\n";
-        }
-        for (const Step& step : fit.steps) {
-            appendf(out, "step at PC %.3f: %+.1f ms", step.pc, step.sizeMs);
-            if (step.wholeSeconds) {
-                appendf(out, " (%+lld s, whole seconds)", step.seconds);
-            }
-            out += "\n";
-        }
-        if (fit.gaps.empty()) {
-            out += "gaps: none\n";
-        }
-        for (const Gap& gap : fit.gaps) {
-            appendf(out, "gap at PC %.3f: %" PRId64 " epoch%s missing\n", gap.pc, gap.epochs, gap.epochs == 1 ? "" : "s");
-        }
+    }
+    if (fit.gaps.empty()) {
+        out += "gaps: none\n";
+    }
+    for (const Gap& gap : fit.gaps) {
+        appendf(out, "gap at PC %.3f: %" PRId64 " epoch%s missing\n", gap.pc, gap.epochs, gap.epochs == 1 ? "" : "s");
+    }
+}
+
+void appendRefclock(std::string& out, const Report& report)
+{
+    const RefclockAdvice& advice = report.refclock;
+    appendf(out, "\nrefclock timed from %s, the first line of its epoch: offset %.3f s\n",
+            report.table ? "the table's rows" : escapeTag(advice.tag).c_str(), advice.offsetS);
+    appendf(out, "  chrony: %s\n  ntpd:   %s\n", advice.chrony.c_str(), advice.ntpd.c_str());
+    if (advice.unsynchronised) {
+        appendf(out, "  the drift is above 1 ppm: the PC clock was not synchronised while logging, so the value "
+                     "holds only for the clock's state at the first line\n");
+    } else if (advice.driftUnknown) {
+        appendf(out, "  the log is too short to tell whether the PC clock kept time (drift known to +/-%.1f ppm), "
+                     "so the value holds only for the clock's state at the first line\n",
+                report.clock.driftUncertaintyPpm);
+    }
+    if (advice.steps > 0) {
+        appendf(out, "  the log has %zu step%s: the value is for the stretch from PC %.3f to %.3f, and differs "
+                     "by the steps' sizes after them\n",
+                advice.steps, advice.steps == 1 ? "" : "s", advice.stretchFromPc, advice.stretchToPc);
+    }
+}
+
+} // namespace
+
+std::string textReport(const Report& report, const std::string& name)
+{
+    std::string out;
+    appendSummary(out, report, name);
+    if (!report.table && !report.sentences.empty()) {
+        appendSentences(out, report);
+    }
+    if (report.clock.valid) {
+        appendStepsAndGaps(out, report.clock);
     }
     if (!report.adev.empty()) {
         out += "\n   tau s        ADEV   terms\n";
@@ -177,24 +216,8 @@ std::string textReport(const Report& report, const std::string& name)
             appendf(out, "%8" PRId64 " %11.3e %7" PRIu64 "\n", p.tauS, p.adev, p.terms);
         }
     }
-    const RefclockAdvice& advice = report.refclock;
-    if (advice.valid) {
-        appendf(out, "\nrefclock timed from %s, the first line of its epoch: offset %.3f s\n",
-                report.table ? "the table's rows" : escapeTag(advice.tag).c_str(), advice.offsetS);
-        appendf(out, "  chrony: %s\n  ntpd:   %s\n", advice.chrony.c_str(), advice.ntpd.c_str());
-        if (advice.unsynchronised) {
-            appendf(out, "  the drift is above 1 ppm: the PC clock was not synchronised while logging, so the value "
-                         "holds only for the clock's state at the first line\n");
-        } else if (advice.driftUnknown) {
-            appendf(out, "  the log is too short to tell whether the PC clock kept time (drift known to +/-%.1f ppm), "
-                         "so the value holds only for the clock's state at the first line\n",
-                    report.clock.driftUncertaintyPpm);
-        }
-        if (advice.steps > 0) {
-            appendf(out, "  the log has %zu step%s: the value is for the stretch from PC %.3f to %.3f, and differs "
-                         "by the steps' sizes after them\n",
-                    advice.steps, advice.steps == 1 ? "" : "s", advice.stretchFromPc, advice.stretchToPc);
-        }
+    if (report.refclock.valid) {
+        appendRefclock(out, report);
     }
     return out;
 }
