@@ -11,7 +11,7 @@ struct LineReading {
     // seconds < 61, and the leading number is a finite number.
     bool validTime = false;
     bool finiteLeading = false;
-    std::string_view tag; // into `fields`
+    std::string_view tag; // the stored tag: into `fields`, or into the line while it is read
     double leading = 0.0;
     double secondsOfDay = 0.0;
     SentenceFields fields;
