@@ -34,6 +34,16 @@ void timeSpan(const std::vector<Epoch>& epochs, const FittedClock& clock, Report
     report.spanS = static_cast<double>(report.lastSecond - report.firstSecond);
 }
 
+// The steps, the line fitted through them, what it sets aside and the
+// clock's figures; what they work with goes when they are done.
+FittedClock fitClock(const EpochTable& epochs)
+{
+    const OffsetSeries series = firstLineOffsets(epochs.epochs);
+    const StepwiseFit throughAll = fitThroughSteps(series, findSteps(series.x, series.y));
+    const SetAside aside = setAside(series, throughAll);
+    return clockFigures(epochs.epochs, series, throughAll, aside, epochs.firstTimedPc, epochInterval(epochs.epochs));
+}
+
 } // namespace
 
 Report analyseSurvey(LogSurvey survey)
@@ -49,11 +59,7 @@ Report analyseSurvey(LogSurvey survey)
     report.timedLines = epochs.lines.size();
     report.epochs = epochs.epochs.size();
 
-    const OffsetSeries series = firstLineOffsets(epochs.epochs);
-    const StepwiseFit throughAll = fitThroughSteps(series, findSteps(series.x, series.y));
-    const SetAside aside = setAside(series, throughAll);
-    const FittedClock clock = clockFigures(epochs.epochs, series, throughAll, aside, epochs.firstTimedPc,
-                                           epochInterval(epochs.epochs));
+    const FittedClock clock = fitClock(epochs);
     report.clock = clock.summary;
     timeSpan(epochs.epochs, clock, report);
 

@@ -1,6 +1,7 @@
 #include "report/analysis/epochs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include "report/output/escape.h"
 
 #include <string_view>
+#include <utility>
 
 #ifndef NMEACLOCK_VERSION
 #define NMEACLOCK_VERSION "unknown"
