@@ -1,17 +1,38 @@
 // The report's reading of a log: any bytes, split into lines as the line
-// reader splits them, surveyed, analysed and written as text and JSON.
+// reader splits them, surveyed, analysed and written as text and JSON; on
+// every line, the time field's fast check against its reference.
 #include "report/output/figures_output.h"
 #include "report/output/json_output.h"
 #include "report/output/text_output.h"
 #include "report/analysis/analyse.h"
 #include "report/reading/log_survey.h"
+#include "report/reading/time_field.h"
+#include "parse/log_line_parser.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 #include <utility>
+
+namespace {
+
+void checkTimeField(std::string_view line)
+{
+    SentenceFields fields;
+    fields.hours = std::numeric_limits<std::int32_t>::min();
+    fields.minutes = std::numeric_limits<std::int32_t>::min();
+    TypedLine typed;
+    std::string_view tagRead;
+    if (parseLogLineFast(line, fields, typed, tagRead) && !tagRead.empty() &&
+        wholeTimeFieldFast(line, tagRead, fields) != wholeTimeFieldReference(line, fields)) {
+        __builtin_trap();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -22,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t feed = input.find('\n', at);
         const std::size_t end = feed == std::string_view::npos ? input.size() : feed + 1;
         surveyLine(surveyor, input.substr(at, end - at));
+        checkTimeField(input.substr(at, end - at));
         ++lines;
         at = end;
     }
