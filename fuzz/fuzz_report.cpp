@@ -1,30 +1,53 @@
 // The report's reading of a log: any bytes, split into lines as the line
-// reader splits them, surveyed, analysed and written as text and JSON.
-#include "report/figures_output.h"
-#include "report/json_output.h"
-#include "report/log_survey.h"
-#include "report/report.h"
-#include "report/text_output.h"
+// reader splits them, surveyed, analysed and written as text and JSON; on
+// every line, the time field's fast check against its reference.
+#include "report/output/figures_output.h"
+#include "report/output/json_output.h"
+#include "report/output/text_output.h"
+#include "report/analysis/analyse.h"
+#include "report/reading/log_survey.h"
+#include "report/reading/time_field.h"
+#include "parse/log_line_parser.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
+
+namespace {
+
+void checkTimeField(std::string_view line)
+{
+    SentenceFields fields;
+    fields.hours = std::numeric_limits<std::int32_t>::min();
+    fields.minutes = std::numeric_limits<std::int32_t>::min();
+    TypedLine typed;
+    std::string_view tagRead;
+    if (parseLogLineFast(line, fields, typed, tagRead) && !tagRead.empty() &&
+        wholeTimeFieldFast(line, tagRead, fields) != wholeTimeFieldReference(line, fields)) {
+        __builtin_trap();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    LogSurvey survey;
+    LogSurveyor surveyor;
     std::uint64_t lines = 0;
     for (std::size_t at = 0; at < input.size();) {
         const std::size_t feed = input.find('\n', at);
         const std::size_t end = feed == std::string_view::npos ? input.size() : feed + 1;
-        surveyLine(survey, input.substr(at, end - at));
+        surveyLine(surveyor, input.substr(at, end - at));
+        checkTimeField(input.substr(at, end - at));
         ++lines;
         at = end;
     }
-    const Report report = analyseSurvey(survey);
+    const Report report = analyseSurvey(finishSurvey(std::move(surveyor)));
     if (report.lines != lines) {
         __builtin_trap();
     }

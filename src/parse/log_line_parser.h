@@ -21,6 +21,12 @@ void replaceFieldSeparators(char* text);
 // decimals; both are marked invalid first.
 bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed);
 
+// The same, and where in `line` the tag was read: the whole field, of
+// which the record keeps the first kTagCapacity bytes, so that a caller can
+// read on from its end without splitting the line again. Empty where the
+// line stored no tag or the parser declined it.
+bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed, std::string_view& tagRead);
+
 // The pattern's last three conversions, " %2d%2d%6lf", as the fast parser
 // runs them after the tag.
 struct TimeOfDayFields {

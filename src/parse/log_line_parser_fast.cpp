@@ -413,12 +413,14 @@ constexpr bool countStored(ScannedLine& line, Field field, int before)
     fields.secondsOfDay = computeSecondsOfDay(fields);
 }
 
-} // namespace
-
-bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed)
+// parseLogLineFast, with where the tag was read; a caller that does not
+// ask for it gets the same code without it.
+[[gnu::always_inline]] inline bool parseLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed,
+                                                 std::string_view& tagRead)
 {
     typed.leadingValue.valid = false;
     typed.secondsOfDay.valid = false;
+    tagRead = {};
     const Cursor c{line.data(), line.data() + line.size()};
     ScannedLine scanned; // filled as far as scanned.stored says
     if (!scanLine(c, scanned, typed.leadingValue)) {
@@ -427,7 +429,23 @@ bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& 
     }
     storeFields(scanned, c.end, fields);
     setTypedSecondsOfDay(scanned.time, typed.secondsOfDay);
+    if (scanned.stored >= 2) {
+        tagRead = scanned.tag;
+    }
     return true;
+}
+
+} // namespace
+
+bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed)
+{
+    std::string_view tagRead;
+    return parseLineFast(line, fields, typed, tagRead);
+}
+
+bool parseLogLineFast(std::string_view line, SentenceFields& fields, TypedLine& typed, std::string_view& tagRead)
+{
+    return parseLineFast(line, fields, typed, tagRead);
 }
 
 bool scanTimeOfDayFast(std::string_view rest, TimeOfDayFields& time)

@@ -1,9 +1,9 @@
 // The report's pieces: the Theil-Sen slope against every pair sorted, the
 // reading of a line against the converter's parser, the tag escape.
-#include "report/escape.h"
-#include "report/line_reading.h"
-#include "report/log_survey.h"
-#include "report/theil_sen.h"
+#include "report/output/escape.h"
+#include "report/analysis/theil_sen.h"
+#include "report/reading/line_reading.h"
+#include "report/reading/log_survey.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,76 @@
+#include "report/analysis/analyse.h"
+
+#include "report/analysis/allan.h"
+#include "report/analysis/clock_figures.h"
+#include "report/analysis/clock_fit.h"
+#include "report/analysis/epochs.h"
+#include "report/analysis/picture.h"
+#include "report/analysis/refclock.h"
+#include "report/analysis/sentence_stats.h"
+#include "report/analysis/set_aside.h"
+#include "report/analysis/steps.h"
+
+#include <utility>
+
+namespace {
+
+// The UTC seconds of the first and last epoch kept in the fit, or of all
+// epochs where there is no fit.
+void timeSpan(const std::vector<Epoch>& epochs, const FittedClock& clock, Report& report)
+{
+    if (clock.summary.valid) {
+        bool any = false;
+        for (std::size_t i = 0; i < epochs.size(); ++i) {
+            if (clock.byEpoch.kept[i]) {
+                report.firstSecond = any ? report.firstSecond : epochs[i].second;
+                report.lastSecond = epochs[i].second;
+                any = true;
+            }
+        }
+    } else if (!epochs.empty()) {
+        report.firstSecond = epochs.front().second;
+        report.lastSecond = epochs.back().second;
+    }
+    report.spanS = static_cast<double>(report.lastSecond - report.firstSecond);
+}
+
+// The steps, the line fitted through them, what it sets aside and the
+// clock's figures; what they work with goes when they are done.
+FittedClock fitClock(const EpochTable& epochs)
+{
+    const OffsetSeries series = firstLineOffsets(epochs.epochs);
+    const StepwiseFit throughAll = fitThroughSteps(series, findSteps(series.x, series.y));
+    const SetAside aside = setAside(series, throughAll);
+    return clockFigures(epochs.epochs, series, throughAll, aside, epochs.firstTimedPc, epochInterval(epochs.epochs));
+}
+
+} // namespace
+
+Report analyseSurvey(LogSurvey survey)
+{
+    Report report;
+    report.table = survey.table;
+    report.lines = survey.lines;
+    report.epochCap = LogSurvey::kLinesPerEpoch;
+    report.linesPastEpochCap = survey.linesPastEpochCap;
+    report.unusableLeading = survey.unusableLeading;
+
+    const EpochTable epochs = buildEpochs(survey.tags, survey.table, std::move(survey.timed));
+    report.timedLines = epochs.lines.size();
+    report.epochs = epochs.epochs.size();
+
+    const FittedClock clock = fitClock(epochs);
+    report.clock = clock.summary;
+    timeSpan(epochs.epochs, clock, report);
+
+    SentenceFigures figures = sentenceStatistics(survey.tags, epochs, clock.summary, clock.byEpoch);
+    report.sentences = std::move(figures.sentences);
+    report.positions = std::move(figures.positions);
+    addCountRows(report.sentences, survey.untaggedLines, survey.otherTagLines);
+
+    report.adev = allanDeviation(epochs.epochs, clock.summary, clock.byEpoch.kept);
+    report.refclock = refclockAdvice(clock.summary, report.sentences, epochs.epochs, clock.byEpoch);
+    report.plotPoints = plotPoints(epochs, report.sentences, clock.summary.originPc);
+    report.stretches = fitStretches(epochs.epochs, clock.summary, clock.byEpoch);
+    return report;
+}

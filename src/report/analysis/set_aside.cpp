@@ -1,0 +1,42 @@
+#include "report/analysis/set_aside.h"
+
+#include "report/analysis/quantiles.h"
+
+#include <algorithm>
+#include <cmath>
+
+SetAside setAside(const OffsetSeries& series, const StepwiseFit& throughAll)
+{
+    SetAside aside;
+    if (!throughAll.valid) {
+        return aside;
+    }
+    const std::vector<double>& residualMs = throughAll.line.residualMs;
+    const std::size_t n = residualMs.size();
+    std::vector<double> values = residualMs;
+    const Quartiles all = quartiles(values);
+    const double fence = kFence * std::max(all.upper - all.lower, kResolutionMs);
+    aside.kept.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        aside.kept[i] = std::fabs(residualMs[i] - all.median) <= fence;
+        aside.count += aside.kept[i] ? 0 : 1;
+    }
+    aside.fenceCentreMs = all.median;
+    aside.fenceMs = fence;
+    // The fit again from the first one: a stretch with no epoch kept keeps
+    // the intercept of the fit through all.
+    aside.line = throughAll.line;
+    if (aside.count > 0) {
+        (void)fitLine(series, throughAll.stretches, aside.kept, aside.line);
+    }
+    values.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (aside.kept[i]) {
+            values.push_back(aside.line.residualMs[i]);
+        }
+    }
+    const Quartiles kept = quartiles(values);
+    aside.keptLowerMs = kept.lower;
+    aside.keptUpperMs = kept.upper;
+    return aside;
+}

@@ -1,8 +1,0 @@
-#pragma once
-
-#include "report/report.h"
-
-#include <string>
-
-// One JSON object, on one line, ending in a line break.
-std::string jsonReport(const Report& report);

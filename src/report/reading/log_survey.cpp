@@ -1,0 +1,203 @@
+#include "report/reading/log_survey.h"
+
+#include "report/reading/line_reading.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+constexpr double kDay = 86400.0;
+
+std::uint32_t hashTag(std::string_view tag)
+{
+    // FNV-1a.
+    return std::accumulate(tag.begin(), tag.end(), 2166136261U, [](std::uint32_t hash, char c) {
+        return (hash ^ static_cast<unsigned char>(c)) * 16777619U;
+    });
+}
+
+std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
+{
+    std::vector<TagCount>& tags = surveyor.survey.tags;
+    if (surveyor.lastTag < tags.size() && tags[surveyor.lastTag].tag == tag) {
+        return surveyor.lastTag;
+    }
+    const std::size_t mask = surveyor.slots.size() - 1;
+    for (std::size_t slot = hashTag(tag) & mask;; slot = (slot + 1) & mask) {
+        const std::uint16_t index = surveyor.slots[slot];
+        if (index == LogSurveyor::kNoTag) {
+            if (tags.size() >= LogSurvey::kMaxTags) {
+                return LogSurveyor::kOtherTags;
+            }
+            surveyor.slots[slot] = static_cast<std::uint16_t>(tags.size());
+            tags.push_back(TagCount{std::string(tag), 0, 0});
+            surveyor.lastTag = surveyor.slots[slot];
+            return surveyor.lastTag;
+        }
+        if (tags[index].tag == tag) {
+            surveyor.lastTag = index;
+            return index;
+        }
+    }
+}
+
+// Sorts the timed lines by second and keeps at most kLinesPerEpoch of
+// each, the first in the log's order. Returns how many it dropped, and in
+// `lastRun` how many lines the last second had before.
+std::uint64_t compactTimedLines(std::vector<TimedLine>& timed, std::size_t& lastRun)
+{
+    const auto bySecond = [](const TimedLine& a, const TimedLine& b) { return a.second < b.second; };
+    if (!std::is_sorted(timed.begin(), timed.end(), bySecond)) {
+        std::stable_sort(timed.begin(), timed.end(), bySecond);
+    }
+    std::uint64_t dropped = 0;
+    std::size_t kept = 0;
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < timed.size(); ++i) {
+        run = (kept > 0 && timed[kept - 1].second == timed[i].second) ? run + 1 : 1;
+        if (run > LogSurvey::kLinesPerEpoch) {
+            ++dropped;
+            continue;
+        }
+        timed[kept++] = timed[i];
+    }
+    timed.resize(kept);
+    lastRun = run;
+    return dropped;
+}
+
+void keepTimedLine(LogSurveyor& surveyor, double leading, double secondsOfDay, std::uint16_t tag)
+{
+    LogSurvey& survey = surveyor.survey;
+    const UtcPlacement place = placeOnUtc(leading, secondsOfDay);
+    if (!place.valid) {
+        ++survey.unusableLeading;
+        return;
+    }
+    TagCount& count = survey.tags[tag];
+    if (count.firstTimedLine == 0) {
+        count.firstTimedLine = survey.lines;
+        count.firstTimedPc = leading;
+    }
+    // Most logs hold an epoch's lines together: a run of one second is
+    // capped here, any other order by the compaction.
+    if (!survey.timed.empty() && place.second == surveyor.runSecond) {
+        if (++surveyor.runLength > LogSurvey::kLinesPerEpoch) {
+            ++survey.linesPastEpochCap;
+            return;
+        }
+    } else {
+        surveyor.runSecond = place.second;
+        surveyor.runLength = 1;
+    }
+    survey.timed.push_back(TimedLine{place.second, leading, static_cast<float>(place.fraction), tag, 0});
+    if (survey.timed.size() >= surveyor.compactAt) {
+        survey.linesPastEpochCap += compactTimedLines(survey.timed, surveyor.runLength);
+        if (!survey.timed.empty()) {
+            surveyor.runSecond = survey.timed.back().second;
+        }
+        surveyor.compactAt = std::max(surveyor.compactAt, 2 * survey.timed.size());
+    }
+}
+
+void surveyTableLine(LogSurveyor& surveyor, std::string_view line)
+{
+    std::vector<TagCount>& tags = surveyor.survey.tags;
+    if (tags.empty()) {
+        tags.push_back(TagCount{"", 0, 0});
+    }
+    TagCount& rows = tags[0];
+    ++rows.lines;
+    double leading = 0.0;
+    double secondsOfDay = 0.0;
+    // A leading number of 0 is nmeaclock's row for a line it could not read
+    // before any it could: no clock reading.
+    if (readTableLine(line, leading, secondsOfDay) && leading != 0.0 && secondsOfDay >= 0.0 &&
+        secondsOfDay < kDay + 1.0) {
+        ++rows.validTime;
+        keepTimedLine(surveyor, leading, secondsOfDay, 0);
+    }
+}
+
+// Blank lines before the first text say nothing of the kind; the first
+// line with text tells a table from a log.
+void decideKind(LogSurveyor& surveyor, std::string_view line)
+{
+    LogSurvey& survey = surveyor.survey;
+    if (isBlankLine(line)) {
+        ++survey.untaggedLines;
+        return;
+    }
+    surveyor.decided = true;
+    survey.table = looksLikeTableLine(line);
+    if (survey.table) {
+        // The blank lines counted so far are rows of the table.
+        survey.tags.push_back(TagCount{"", survey.untaggedLines, 0});
+        survey.untaggedLines = 0;
+    }
+}
+
+} // namespace
+
+UtcPlacement placeOnUtc(double leading, double secondsOfDay)
+{
+    UtcPlacement place;
+    // Past some 3000 years a leading number is no clock reading, and its
+    // ms no longer fit a double.
+    if (!std::isfinite(leading) || std::fabs(leading) > 1e11 || !(secondsOfDay >= 0.0) || secondsOfDay >= kDay + 1.0) {
+        return place;
+    }
+    const double difference = leading - secondsOfDay;
+    // The day count that puts the offset into (-12 h, +12 h].
+    const double days = std::ceil((difference - kDay / 2) / kDay);
+    place.offset = difference - days * kDay;
+    const double whole = std::floor(secondsOfDay);
+    place.fraction = secondsOfDay - whole;
+    place.second = static_cast<std::int64_t>(whole) + static_cast<std::int64_t>(days) * 86400;
+    place.valid = true;
+    return place;
+}
+
+void surveyLine(LogSurveyor& surveyor, std::string_view line)
+{
+    LogSurvey& survey = surveyor.survey;
+    ++survey.lines;
+    if (!surveyor.decided) {
+        decideKind(surveyor, line);
+        if (!surveyor.decided) {
+            return;
+        }
+    }
+    if (survey.table) {
+        surveyTableLine(surveyor, line);
+        return;
+    }
+    LineReading& reading = surveyor.reading;
+    readLogLine(line, reading);
+    if (!reading.hasTag) {
+        ++survey.untaggedLines;
+        return;
+    }
+    const std::uint16_t tag = tagIndex(surveyor, reading.tag);
+    if (tag == LogSurveyor::kOtherTags) {
+        ++survey.otherTagLines;
+        return;
+    }
+    TagCount& count = survey.tags[tag];
+    ++count.lines;
+    if (reading.validTime) {
+        ++count.validTime;
+        keepTimedLine(surveyor, reading.leading, reading.secondsOfDay, tag);
+    }
+}
+
+LogSurvey finishSurvey(LogSurveyor&& surveyor)
+{
+    LogSurvey survey = std::move(surveyor.survey);
+    std::size_t lastRun = 0;
+    (void)compactTimedLines(survey.timed, lastRun);
+    return survey;
+}
