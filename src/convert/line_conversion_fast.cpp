@@ -273,7 +273,7 @@ void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields&
     const int shift = decoded.shift();
     const std::uint64_t m = decoded.significand();
     const auto difference = static_cast<std::int64_t>(m * kPowersOfTen[fractionDigits] - (digits << shift));
-    const auto scale = static_cast<std::int64_t>(kPowersOfTen[17 - shape.integerDigits - fractionDigits]);
+    const auto scale = static_cast<std::int64_t>(kPowersOfTen[kSignificantDigits - shape.integerDigits - fractionDigits]);
     return 2 * difference * scale + (std::int64_t{1} << shift) > 0;
 }
 

@@ -14,6 +14,8 @@
 // terminator); `out` must have room for kMaxFixedValueLength.
 
 inline constexpr int kFieldWidth = 12;
+// The digits of the decimal form the rounding reads: "%.16e" gives 17.
+inline constexpr int kSignificantDigits = 17;
 // -1.8e308 written whole with 3 decimals, plus room a writer may scribble
 // on past a short field.
 inline constexpr std::size_t kMaxFixedValueLength = 320;
