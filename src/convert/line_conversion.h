@@ -17,12 +17,12 @@
 // writer returns the row's length; `row` must have room for
 // kMaxTableLineLength (table_format.h).
 
-// Every line, by the fastest path that takes it:
-// 1. the common shape from its bytes straight to the row
-//    (convertTimeLineFast);
+// Every line, by the fastest path that takes it (line_conversion_fast.cpp
+// has each path's contract):
+// 1. the common shape from its bytes straight to the row (writeTimeLine);
 // 2. any other line that begins with the common shape's timestamp and a
 //    short tag: the rest of the pattern read from the tag on
-//    (convertStampedLineFast);
+//    (convertStampedLine);
 // 3. otherwise a line that stores nothing (storesNothing) leaves the
 //    record as it is, and its row is the last row, kept where it fits;
 // 4. any other line (convertGeneralLine) goes to the fast parser
@@ -35,22 +35,6 @@ inline std::size_t convertLine(std::string_view line, ConversionState& state, ch
 
 // Steps 1, 2 and 4: any line, each step keeping its row.
 std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row);
-
-// Step 4 alone: any line, by the general parser (a line that stores
-// nothing, without its parse).
-std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
-
-// Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
-// line not of the common shape.
-std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
-
-// Step 2 alone. Returns 0 (declined), leaving `state` untouched, for any
-// line not of that shape.
-std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row);
-
-// Steps 1 and 2, the part both shapes share read once. The same row as
-// one of the two, or 0 where both decline.
-std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row);
 
 // One value of the row from its digits as typed where `typed` is valid,
 // else from its binary value; kept in `kept` for the next line if it fits.

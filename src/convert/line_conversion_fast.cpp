@@ -1,22 +1,21 @@
-// convertLine's steps (line_conversion.h): each fast path of one line to
-// its row, in the order they are tried, down to the general parser.
+// convertLine's steps after its test for a line that stores nothing
+// (line_conversion.h): the two shapes' paths, then the general parser.
 //
-// Step 1, convertTimeLineFast: the common line shape from its bytes to its
-// row.
+// Step 1: the common line shape from its bytes to its row.
 // Input: any bytes. Accepts only a line of at least kTimeLineBytes bytes
 // that findTimeLine finds of the common shape (time_line_reading.h says
 // what that is).
-// Guarantee: when it returns non-zero, `row` is what convertLineReference
-// writes, and the record, once filled from the kept bytes, what
-// parseLogLineReference stores:
+// Guarantee: `row` is what convertLineReference writes, and the record,
+// once filled from the kept bytes, what parseLogLineReference stores:
 // - the record is filled by storeTimeLine, under its guarantee, from the
 //   line's first bytes, kept and read by the same shape reading, so it is
 //   the record the line would have given at once;
 // - the row is written by writeTimestamp and writeSecondsOfDay
 //   (format/time_line_format.h), under their guarantees, from the same
 //   bytes: the text formatFixed3Reference writes for the record's values.
-// When it returns 0, `state` is untouched and `row` holds nothing.
-// Step 2, convertStampedLineFast, has its contract further down.
+// Step 2, the stamped lines, has its contract at convertStampedLine. Where
+// both decline (convertTimeOrStampedLine returns 0), `state` is untouched
+// and `row` holds nothing, and step 4 takes the line.
 #include "convert/line_conversion.h"
 
 #include "common/arithmetic.h"
@@ -32,6 +31,22 @@
 
 // convertLine copies a kept row whole into a row's room.
 static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
+
+// From its digits as typed, else from its binary value by integer
+// arithmetic (every double), kept for the next line if it fits.
+char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
+{
+    char* end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
+    if (end == nullptr) {
+        end = formatFixed3Fast(value, out);
+    }
+    if (const auto length = static_cast<std::size_t>(end - out); length <= kColumnTextBytes) {
+        kept.bits = std::bit_cast<std::uint64_t>(value);
+        kept.length = length;
+        std::memcpy(kept.text, out, kColumnTextBytes); // `out` has room for it; past the text is never written out
+    }
+    return end;
+}
 
 namespace {
 
@@ -58,10 +73,41 @@ bool restSetsNoTime(const char* rest)
     return static_cast<std::size_t>(end - row);
 }
 
-// A line that begins I.F S T S (read into `shape`) and goes on otherwise
-// than the common shape, from `text`, readable for kTimeLineBytes bytes:
-// see convertStampedLineFast. Inline: a third or more of the lines of
-// real logs are such lines.
+// Step 2: the other lines that begin as the common shape.
+//
+// Input: a line's first bytes at `text`, readable for kTimeLineBytes
+// bytes, that findTimeLine found to start I.F S T S (where its parts lie is
+// in `shape`), and the line's size. Accepts only a line whose text (up to
+// its end or its first NUL) starts
+//     I.F S T S R
+// I.F and S as in the common shape; T: 1 to 7 characters, none of them a
+// comma or a byte below '!' (the common shape's T is one of these); R: the
+// rest of the line, which is not of the common shape (else that path
+// takes the line) and which scanTimeOfDayFast takes. Logs of instruments
+// (HDT, VTG, MWV, XTE sentences) and receivers' GSA, GLL and AIVDM lines
+// are mostly such lines.
+// Guarantee: when it returns non-zero, `row` is what convertLineReference
+// writes and the record what parseLogLineReference stores:
+// - "%lf" reads I.F and "%s" reads T, as on the common shape: I.F ends at
+//   S, T is a whole token that fits the record's tag;
+// - the rest of the pattern, " %2d%2d%6lf", runs on R as parseLogLineFast
+//   runs it after a tag (scanTimeOfDayFast, storeTimeOfDay), under that
+//   parser's guarantee, with the same typed time of day; where R's first
+//   bytes settle that " %2d" stores nothing (restSetsNoTime: "%2d" meets a
+//   byte that begins no integer, a NUL ending the text), no scan is needed;
+// - I.F is the double of its digits over 10^decimals, both exact (Clinger's
+//   fast path), and is written as the common shape writes it; the leading
+//   value and the tag reach the record from the kept bytes, as there;
+// - where R sets no time field, the second column is the last row's: the
+//   record's time fields are those that row was written from, and every
+//   row's second column is the record's seconds of day, and every step
+//   that takes a line keeps its row (keepRow).
+// A line shorter than kTimeLineBytes is read from a copy padded with NULs
+// (convertShortStampedLine), which end its text where the line ends: every
+// byte the shape checks lies inside the line or is such a NUL, which no
+// part of I.F S T S accepts.
+// When it returns 0, `state` is untouched and `row` holds nothing.
+// Inline: a third or more of the lines of real logs are such lines.
 [[gnu::always_inline]] inline std::size_t convertStampedLine(const char* text, std::size_t size,
                                                              const TimeLineShape& shape, ConversionState& state,
                                                              char* row)
@@ -94,13 +140,10 @@ bool restSetsNoTime(const char* rest)
     return static_cast<std::size_t>(end - row);
 }
 
-// The same for a line shorter than kTimeLineBytes, read from a copy
-// padded with NULs.
+// The same for a line shorter than kTimeLineBytes that begins with a
+// digit 1 to 9, read from a copy padded with NULs.
 [[gnu::noinline]] std::size_t convertShortStampedLine(std::string_view line, ConversionState& state, char* row)
 {
-    if (line.empty() || !mayBeginTimestamp(line.front())) {
-        return 0;
-    }
     char padded[kTimeLineBytes] = {};
     std::memcpy(padded, line.data(), line.size());
     TimeLineShape shape{};
@@ -110,66 +153,10 @@ bool restSetsNoTime(const char* rest)
     return convertStampedLine(padded, line.size(), shape, state, row);
 }
 
-} // namespace
-
-std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row)
-{
-    TimeLineShape shape{};
-    if (line.size() < kTimeLineBytes || findTimeLine(line.data(), shape) != LineStart::timeLine) {
-        return 0;
-    }
-    const std::size_t length = writeTimeLine(line.data(), shape, state, row);
-    state.keepRow(row, length);
-    return length;
-}
-
-// Step 2, convertStampedLineFast: the other lines that begin as the common
-// shape.
-//
-// Input: any bytes. Accepts only a line whose text (up to its end or its
-// first NUL) starts
-//     I.F S T S R
-// I.F and S as in the common shape; T: 1 to 7 characters, none of them a
-// comma or a byte below '!' (the common shape's T is one of these); R: the
-// rest of the line, which is not of the common shape (else that path
-// takes the line) and which scanTimeOfDayFast takes. Logs of instruments
-// (HDT, VTG, MWV, XTE sentences) and receivers' GSA, GLL and AIVDM lines
-// are mostly such lines.
-// Guarantee: when it returns non-zero, `row` is what convertLineReference
-// writes and the record what parseLogLineReference stores:
-// - "%lf" reads I.F and "%s" reads T, as on the common shape: I.F ends at
-//   S, T is a whole token that fits the record's tag;
-// - the rest of the pattern, " %2d%2d%6lf", runs on R as parseLogLineFast
-//   runs it after a tag (scanTimeOfDayFast, storeTimeOfDay), under that
-//   parser's guarantee, with the same typed time of day; where R's first
-//   bytes settle that " %2d" stores nothing (restSetsNoTime: "%2d" meets a
-//   byte that begins no integer, a NUL ending the text), no scan is needed;
-// - I.F is the double of its digits over 10^decimals, both exact (Clinger's
-//   fast path), and is written as the common shape writes it; the leading
-//   value and the tag reach the record from the kept bytes, as there;
-// - where R sets no time field, the second column is the last row's: the
-//   record's time fields are those that row was written from, and every
-//   row's second column is the record's seconds of day. Each function here
-//   that takes a line keeps its row, as convertLine does (keepRow).
-// A line shorter than kTimeLineBytes is read from a copy padded with NULs,
-// which end its text where the line ends: every byte the shape checks lies
-// inside the line or is such a NUL, which no part of I.F S T S accepts.
-// When it returns 0, `state` is untouched and `row` holds nothing.
-std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row)
-{
-    std::size_t length = 0;
-    if (line.size() < kTimeLineBytes) {
-        length = convertShortStampedLine(line, state, row);
-    } else if (TimeLineShape shape{}; findTimeLine(line.data(), shape) == LineStart::timestamp) {
-        length = convertStampedLine(line.data(), line.size(), shape, state, row);
-    }
-    if (length != 0) {
-        state.keepRow(row, length);
-    }
-    return length;
-}
-
-std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row)
+// Steps 1 and 2, the part both shapes share read once: the row of the one
+// that takes the line, or 0 where both decline.
+[[gnu::always_inline]] inline std::size_t convertTimeOrStampedLine(std::string_view line, ConversionState& state,
+                                                                   char* row)
 {
     // Both shapes begin with a digit 1 to 9: most other lines end here.
     if (line.empty() || !mayBeginTimestamp(line.front())) {
@@ -188,22 +175,6 @@ std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState&
         state.keepRow(row, length);
     }
     return length;
-}
-
-// From its digits as typed, else from its binary value by integer
-// arithmetic (every double), kept for the next line if it fits.
-char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
-{
-    char* end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
-    if (end == nullptr) {
-        end = formatFixed3Fast(value, out);
-    }
-    if (const auto length = static_cast<std::size_t>(end - out); length <= kColumnTextBytes) {
-        kept.bits = std::bit_cast<std::uint64_t>(value);
-        kept.length = length;
-        std::memcpy(kept.text, out, kColumnTextBytes); // `out` has room for it; past the text is never written out
-    }
-    return end;
 }
 
 // Out of line: the paths before it stay small enough to be inlined into
@@ -228,13 +199,15 @@ char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept
     return length;
 }
 
+} // namespace
+
 // Flattened: the shapes' paths inlined here, in one call from the reading
 // loop.
 [[gnu::flatten]] std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row)
 {
     // 1. The common shape, from its bytes straight to the row; 2. a
     // timestamp and a tag, and no number where the time would be.
-    if (const std::size_t length = convertTimeOrStampedLineFast(line, state, row); length != 0) {
+    if (const std::size_t length = convertTimeOrStampedLine(line, state, row); length != 0) {
         return length;
     }
     return convertGeneralLine(line, state, row);
