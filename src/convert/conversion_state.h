@@ -20,8 +20,6 @@
 // | clock text  | the hhmmss a line of the common shape  | its six       | replaced when such a line has        |
 // |             | last wrote, and its whole seconds as   | characters    | another                              |
 // |             | the row's text                         |               |                                      |
-// | column text | each column's last text written from   | the value's   | replaced by the next text that fits  |
-// |             | the record's value (kColumnTextBytes)  | bits          | in kColumnTextBytes                  |
 // | last row    | the row last written, when it fits in  | -             | replaced by every row; none after a  |
 // |             | kLastRowBytes                          |               | longer one                           |
 //
@@ -37,16 +35,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-
-// The last text a column wrote, by the bits of its value: a line that
-// leaves a value as it was writes the same text again. A text longer than
-// kColumnTextBytes is not kept.
-inline constexpr std::size_t kColumnTextBytes = 24;
-struct ColumnText {
-    std::uint64_t bits = 0;
-    std::size_t length = 0; // 0: nothing kept
-    char text[kColumnTextBytes] = {};
-};
 
 class ConversionState {
 public:
@@ -91,8 +79,6 @@ public:
     bool keepsStamp() const { return stampKept_; }
 
     ClockText& clockText() { return clockText_; }
-    ColumnText& leadingText() { return leadingText_; }
-    ColumnText& secondsText() { return secondsText_; }
 
     const LastRow& lastRow() const { return lastRow_; }
     // Keeps a row just written (`row` has room for kMaxTableLineLength).
@@ -109,7 +95,5 @@ private:
     char timeLine_[kTimeLineBytes] = {};
     char stamp_[kTimeLineBytes] = {};
     ClockText clockText_;
-    ColumnText leadingText_;
-    ColumnText secondsText_;
     LastRow lastRow_;
 };

@@ -6,7 +6,6 @@
 #include "parse/sentence_fields.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -27,29 +26,13 @@
 //    record as it is, and its row is the last row, kept where it fits;
 // 4. any other line (convertGeneralLine) goes to the fast parser
 //    (parseLogLineFast), and to sscanf where it declines
-//    (parseLogLineReference); then each value as the text its column last
-//    wrote when the value is the same, else from its digits as typed
+//    (parseLogLineReference); then each value from its digits as typed
 //    (formatFixed3TypedFast), else from its binary value in integer
 //    arithmetic (formatFixed3Fast, which takes every double).
 inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
 
 // Steps 1, 2 and 4: any line, each step keeping its row.
 std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row);
-
-// One value of the row from its digits as typed where `typed` is valid,
-// else from its binary value; kept in `kept` for the next line if it fits.
-char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out);
-
-// The same, or the text its column last wrote (`kept`) if the value has
-// the same bits. Inline, as most values of real logs are such repeats.
-[[gnu::always_inline]] inline char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
-{
-    if (std::bit_cast<std::uint64_t>(value) == kept.bits && kept.length != 0) {
-        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
-        return out + kept.length;
-    }
-    return writeAndKeepValue(typed, value, kept, out);
-}
 
 // The definition: sscanf and the plain formatter.
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);

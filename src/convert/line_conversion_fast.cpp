@@ -25,28 +25,11 @@
 #include "format/time_line_format.h"
 #include "parse/log_line_parser.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 // convertLine copies a kept row whole into a row's room.
 static_assert(ConversionState::kLastRowBytes <= kMaxTableLineLength);
-
-// From its digits as typed, else from its binary value by integer
-// arithmetic (every double), kept for the next line if it fits.
-char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
-{
-    char* end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
-    if (end == nullptr) {
-        end = formatFixed3Fast(value, out);
-    }
-    if (const auto length = static_cast<std::size_t>(end - out); length <= kColumnTextBytes) {
-        kept.bits = std::bit_cast<std::uint64_t>(value);
-        kept.length = length;
-        std::memcpy(kept.text, out, kColumnTextBytes); // `out` has room for it; past the text is never written out
-    }
-    return end;
-}
 
 namespace {
 
@@ -133,7 +116,7 @@ bool restSetsNoTime(const char* rest)
         SentenceFields& fields = time.stored == 3 ? state.replacedTimeFields() : state.currentTimeFields();
         TypedNumber typedSecondsOfDay;
         storeTimeOfDay(time, fields, typedSecondsOfDay);
-        end = writeValue(typedSecondsOfDay, fields.secondsOfDay, state.secondsText(), end);
+        end = formatFixed3Fast(typedSecondsOfDay, fields.secondsOfDay, end);
         *end++ = '\n';
     }
     state.keepStamp(text);
@@ -190,9 +173,9 @@ bool restSetsNoTime(const char* rest)
     }
 
     // The two values.
-    char* end = writeValue(typed.leadingValue, fields.leadingValue, state.leadingText(), row);
+    char* end = formatFixed3Fast(typed.leadingValue, fields.leadingValue, row);
     *end++ = ' ';
-    end = writeValue(typed.secondsOfDay, fields.secondsOfDay, state.secondsText(), end);
+    end = formatFixed3Fast(typed.secondsOfDay, fields.secondsOfDay, end);
     *end++ = '\n';
     const auto length = static_cast<std::size_t>(end - row);
     state.keepRow(row, length);

@@ -36,6 +36,15 @@ char* formatFixed3Reference(double value, char* out);
 // declines.
 char* formatFixed3TypedFast(const TypedNumber& typed, char* out);
 
+// From the digits as typed where `typed` is valid and they decide, else
+// from the binary value: the same text, by the fastest writer that takes
+// the value.
+inline char* formatFixed3Fast(const TypedNumber& typed, double value, char* out)
+{
+    char* const end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
+    return end != nullptr ? end : formatFixed3Fast(value, out);
+}
+
 // thousandths / 1000 exactly, with a '-' in front if `negative`: the
 // writer behind the fast paths, for values they have already rounded.
 // Precondition: thousandths < 10^16.
