@@ -34,7 +34,10 @@ constexpr int tagOffset(const TimeLineShape& shape) { return shape.integerDigits
 constexpr int timeOffset(const TimeLineShape& shape) { return tagOffset(shape) + shape.tagLength + 1; }
 
 // The value of `count` (1 to 8) digits at `text`, eight bytes readable.
-inline std::uint64_t digitsValue(const char* text, int count) { return leadingDigitsValue(loadEightChars(text), count); }
+inline std::uint64_t digitsValue(const char* text, int count)
+{
+    return leadingDigitsValue(loadEightChars(text), count);
+}
 
 // The value of I.
 inline std::uint64_t integerPart(const char* text, const TimeLineShape& shape)
