@@ -14,9 +14,9 @@
 // |             | five values the record has not got yet |               | dropped by the next line of the      |
 // |             |                                        |               | shape, or by a stamped line that     |
 // |             |                                        |               | sets all three time fields           |
-// | stamp       | the first kTimeLineBytes bytes of a    | -             | read into the record when a later    |
-// |             | later stamped line, whose leading      |               | line needs it; dropped by the next   |
-// |             | value and tag go over the time line's  |               | line of the common shape             |
+// | stamp       | the first kTimeLineBytes bytes of the  | -             | read into the record when a later    |
+// |             | last stamped line, whose leading value |               | line needs it; dropped by the next   |
+// |             | and tag go over the time line's        |               | line of the common shape             |
 // | clock text  | the hhmmss a line of the common shape  | its six       | replaced when such a line has        |
 // |             | last wrote, and its whole seconds as   | characters    | another                              |
 // |             | the row's text                         |               |                                      |
@@ -33,7 +33,6 @@
 #include "parse/sentence_fields.h"
 
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 
 class ConversionState {
@@ -48,7 +47,8 @@ public:
     explicit ConversionState(const SentenceFields& record) : fields_(record) {}
 
     // The record as the reference path would have left it: the kept lines
-    // are read into it first.
+    // are read into it first. The converter's steps change it through
+    // currentRecord; tests and fuzz targets read it through record.
     const SentenceFields& record() { return currentRecord(); }
     SentenceFields& currentRecord();
     // The same for the time fields alone, which a kept stamp leaves alone.
@@ -62,8 +62,9 @@ public:
         return fields_;
     }
 
-    // The first kTimeLineBytes bytes of a line of the common shape, or of
-    // a stamped line, kept for when a later line needs the record.
+    // The first kTimeLineBytes bytes of a line of the common shape (step
+    // 1), or of a stamped line (step 2), kept for when a later line needs
+    // the record.
     void keepTimeLine(const char* text)
     {
         std::memcpy(timeLine_, text, kTimeLineBytes);

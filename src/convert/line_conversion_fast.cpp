@@ -44,7 +44,8 @@ bool restSetsNoTime(const char* rest)
     return !isLogBlank(first) && !isDigit(first) && first != '+' && first != '-';
 }
 
-// The row of a line of the common shape; its first bytes kept.
+// Step 1: the row of a line of the common shape, whose first bytes are
+// kept for the record.
 [[gnu::always_inline]] inline std::size_t writeTimeLine(const char* text, const TimeLineShape& shape,
                                                         ConversionState& state, char* row)
 {
@@ -83,8 +84,8 @@ bool restSetsNoTime(const char* rest)
 //   value and the tag reach the record from the kept bytes, as there;
 // - where R sets no time field, the second column is the last row's: the
 //   record's time fields are those that row was written from, and every
-//   row's second column is the record's seconds of day, and every step
-//   that takes a line keeps its row (keepRow).
+//   row's second column is the record's seconds of day (each step that
+//   takes a line keeps its row).
 // A line shorter than kTimeLineBytes is read from a copy padded with NULs
 // (convertShortStampedLine), which end its text where the line ends: every
 // byte the shape checks lies inside the line or is such a NUL, which no
@@ -123,8 +124,8 @@ bool restSetsNoTime(const char* rest)
     return static_cast<std::size_t>(end - row);
 }
 
-// The same for a line shorter than kTimeLineBytes that begins with a
-// digit 1 to 9, read from a copy padded with NULs.
+// The same for a line shorter than kTimeLineBytes, read from a copy padded
+// with NULs.
 [[gnu::noinline]] std::size_t convertShortStampedLine(std::string_view line, ConversionState& state, char* row)
 {
     char padded[kTimeLineBytes] = {};
@@ -188,8 +189,8 @@ bool restSetsNoTime(const char* rest)
 // loop.
 [[gnu::flatten]] std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row)
 {
-    // 1. The common shape, from its bytes straight to the row; 2. a
-    // timestamp and a tag, and no number where the time would be.
+    // 1. The common shape, from its bytes straight to the row; 2. any other
+    // line that begins with its timestamp and a short tag.
     if (const std::size_t length = convertTimeOrStampedLine(line, state, row); length != 0) {
         return length;
     }
