@@ -30,8 +30,14 @@ struct TimeLineShape {
 };
 
 // Where T and the time of day begin.
-constexpr int tagOffset(const TimeLineShape& shape) { return shape.integerDigits + shape.fractionDigits + 2; }
-constexpr int timeOffset(const TimeLineShape& shape) { return tagOffset(shape) + shape.tagLength + 1; }
+constexpr int tagOffset(const TimeLineShape& shape)
+{
+    return shape.integerDigits + shape.fractionDigits + 2;
+}
+constexpr int timeOffset(const TimeLineShape& shape)
+{
+    return tagOffset(shape) + shape.tagLength + 1;
+}
 
 // The value of `count` (1 to 8) digits at `text`, eight bytes readable.
 inline std::uint64_t digitsValue(const char* text, int count)
@@ -43,9 +49,9 @@ inline std::uint64_t digitsValue(const char* text, int count)
 inline std::uint64_t integerPart(const char* text, const TimeLineShape& shape)
 {
     const int integerDigits = shape.integerDigits;
-    return integerDigits <= 8 ? digitsValue(text, integerDigits)
-                              : digitsValue(text, 8) * kPowersOfTen[integerDigits - 8] +
-                                    digitsValue(text + 8, integerDigits - 8);
+    return integerDigits <= 8
+               ? digitsValue(text, integerDigits)
+               : digitsValue(text, 8) * kPowersOfTen[integerDigits - 8] + digitsValue(text + 8, integerDigits - 8);
 }
 
 // All the digits of I.F as one integer: below 2^33 * 10^6 < 2^53.

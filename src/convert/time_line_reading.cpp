@@ -27,8 +27,8 @@ void storeTimeLine(const char* text, const TimeLineShape& shape, SentenceFields&
     fields.minutes = static_cast<std::int32_t>(digitsValue(time + 2, 2));
     std::uint64_t secondsDigits = digitsValue(time + 4, 2);
     if (secondsFractionDigits > 0) {
-        secondsDigits =
-            secondsDigits * kPowersOfTen[secondsFractionDigits] + digitsValue(time + 7, secondsFractionDigits);
+        secondsDigits = secondsDigits * kPowersOfTen[secondsFractionDigits] +
+                        digitsValue(time + 7, secondsFractionDigits);
     }
     fields.seconds = static_cast<double>(secondsDigits) / kExactPowersOfTen[secondsFractionDigits];
     fields.secondsOfDay = computeSecondsOfDay(fields);

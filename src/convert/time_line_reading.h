@@ -46,7 +46,10 @@ static_assert(kTimeLineBytes == kDigitMaskBytes);
 
 // Both shapes begin with a digit 1 to 9 (I has no zero in front): most
 // other lines are told apart by their first byte alone.
-constexpr bool mayBeginTimestamp(char first) { return static_cast<unsigned char>(first - '1') < 9; }
+constexpr bool mayBeginTimestamp(char first)
+{
+    return static_cast<unsigned char>(first - '1') < 9;
+}
 
 // Sets of characters below 64, one bit each, tested without branches:
 // which separator a line has varies from line to line.
@@ -59,15 +62,24 @@ constexpr bool inCharacterSet(std::uint64_t set, char c)
     return (code < 64) & (((set >> (code & 63)) & 1) != 0);
 }
 
-constexpr bool isFieldSeparator(char c) { return inCharacterSet(kCharacterSet<',', ' '>, c); }
+constexpr bool isFieldSeparator(char c)
+{
+    return inCharacterSet(kCharacterSet<',', ' '>, c);
+}
 
 // Characters that cannot continue a number and stop "%6lf" as they stop
 // the C library.
-constexpr bool endsSeconds(char c) { return inCharacterSet(kCharacterSet<',', ' ', '*', '\r', '\n'>, c); }
+constexpr bool endsSeconds(char c)
+{
+    return inCharacterSet(kCharacterSet<',', ' ', '*', '\r', '\n'>, c);
+}
 
 // The length of the run of digits that starts at byte `at` of the line,
 // read off its digit mask.
-inline int digitRunAt(std::uint64_t digits, int at) { return std::countr_zero(~digits >> at); }
+inline int digitRunAt(std::uint64_t digits, int at)
+{
+    return std::countr_zero(~digits >> at);
+}
 
 // kTypedIntegerLimit's ten digits as text.
 inline constexpr std::array<char, kTypedIntegerDigits> kTypedLimitText = [] {
@@ -118,8 +130,7 @@ inline bool findClockTime(const char* text, std::uint64_t digits, int time, Time
 // h S m S ss E at byte `time` of the line.
 inline bool findCountsTime(const char* text, std::uint64_t digits, int time, TimeLineShape& shape)
 {
-    if (((digits >> time) & 0b101) != 0b101 || !isFieldSeparator(text[time + 1]) ||
-        !isFieldSeparator(text[time + 3])) {
+    if (((digits >> time) & 0b101) != 0b101 || !isFieldSeparator(text[time + 1]) || !isFieldSeparator(text[time + 3])) {
         return false;
     }
     shape.counts = true;

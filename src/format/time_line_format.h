@@ -150,8 +150,8 @@ inline std::uint64_t secondsDecimalsText(const char* time, const TimeLineShape& 
 // hhmmss written.
 inline char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, ClockText& kept, char* out)
 {
-    const std::uint64_t whole =
-        shape.counts ? wholeSecondsText(countsWholeSeconds(time, shape)) : clockWholeSecondsText(time, kept);
+    const std::uint64_t whole = shape.counts ? wholeSecondsText(countsWholeSeconds(time, shape))
+                                             : clockWholeSecondsText(time, kept);
     storeEightChars(whole, out);
     storeEightChars((secondsDecimalsText(time, shape) << 8) | '.', out + 8); // the caller leaves room past the field
     static_assert(kFieldWidth == 12);
