@@ -1,5 +1,6 @@
-// exactHalfRoundsUp, the rare case of writeTimestamp (time_line_format.h),
-// out of line.
+// The rare cases of writeTimestamp (time_line_format.h), out of line so
+// that the common one stays small where it is inlined: an exact half, and
+// a raise that carries.
 #include "format/time_line_format.h"
 
 #include "common/arithmetic.h"
@@ -31,4 +32,10 @@
     const int scaleDigits = kSignificantDigits - shape.integerDigits - fractionDigits; // 17-k-f
     const auto scale = static_cast<std::int64_t>(kPowersOfTen[scaleDigits]);
     return 2 * difference * scale + (std::int64_t{1} << shift) > 0;
+}
+
+char* writeCarriedTimestamp(const char* text, const TimeLineShape& shape, char* out)
+{
+    const std::uint64_t thousandths = integerPart(text, shape) * 1000 + digitsValue(text + shape.integerDigits + 1, 3);
+    return writeFixedThousandths(false, thousandths + 1, out);
 }

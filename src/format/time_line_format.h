@@ -45,6 +45,11 @@
 // its third decimal, decided on the exact binary value.
 [[gnu::noinline, gnu::cold]] bool exactHalfRoundsUp(const char* text, const TimeLineShape& shape);
 
+// I.F with its third decimal raised and a carry out of it, which the
+// copied text cannot take: written from the digits' value. Out of line, so
+// that the common case stays small where it is inlined.
+[[gnu::noinline, gnu::cold]] char* writeCarriedTimestamp(const char* text, const TimeLineShape& shape, char* out);
+
 // Whether I.F, written with three decimals, has its third decimal raised.
 [[gnu::always_inline]] inline bool timestampRoundsUp(const char* text, const TimeLineShape& shape)
 {
@@ -82,8 +87,7 @@
     const bool roundsUp = timestampRoundsUp(text, shape);
     char& last = start[pointAt + 3];
     if (roundsUp & (last == '9')) {
-        const std::uint64_t thousandths = integerPart(text, shape) * 1000 + digitsValue(text + pointAt + 1, 3);
-        return writeFixedThousandths(false, thousandths + 1, out);
+        return writeCarriedTimestamp(text, shape, out);
     }
     last = static_cast<char>(last + (roundsUp ? 1 : 0));
     return start + length;
