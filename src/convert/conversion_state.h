@@ -28,9 +28,9 @@
 // (convertLine's step 3). The kept lines are read into the record by the
 // same shape reading that took them (time_line_reading.h).
 
-#include "common/time_line_shape.h"
-#include "format/time_line_format.h"
 #include "parse/sentence_fields.h"
+#include "format/time_line_format.h"
+#include "common/time_line_shape.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "common/arithmetic.h"
-#include "common/typed_line.h"
 #include "convert/conversion_state.h"
 #include "parse/sentence_fields.h"
+#include "common/arithmetic.h"
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 

@@ -18,12 +18,12 @@
 // and `row` holds nothing, and step 4 takes the line.
 #include "convert/line_conversion.h"
 
-#include "common/arithmetic.h"
 #include "convert/conversion_state.h"
 #include "convert/time_line_reading.h"
+#include "parse/log_line_parser.h"
 #include "format/table_format.h"
 #include "format/time_line_format.h"
-#include "parse/log_line_parser.h"
+#include "common/arithmetic.h"
 
 #include <cstdint>
 #include <cstring>

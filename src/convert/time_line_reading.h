@@ -30,11 +30,11 @@
 // (digit_mask.h), and runs of up to eight digits are read by Lemire's SWAR
 // technique (swar_digits.h).
 
+#include "parse/sentence_fields.h"
 #include "common/arithmetic.h"
 #include "common/digit_mask.h"
 #include "common/swar_digits.h"
 #include "common/time_line_shape.h"
-#include "parse/sentence_fields.h"
 
 #include <array>
 #include <bit>

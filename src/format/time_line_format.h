@@ -32,9 +32,9 @@
 // a timestamp of more than seven integer digits); `out` must have room for
 // kMaxFixedValueLength.
 
+#include "format/table_format.h"
 #include "common/swar_digits.h"
 #include "common/time_line_shape.h"
-#include "format/table_format.h"
 
 #include <algorithm>
 #include <bit>
