@@ -530,20 +530,16 @@ private:
 
 // The whole line conversion against sscanf and the reference formatter (a
 // line of the common shape leaves its record to be filled later).
-constexpr auto kTimeLinePath = [](std::string_view line, ConversionState& state, char* row) {
-    return convertTimeLineFast(line, state, row);
-};
-
 TEST(Differential, LineConversionAgreesWithReference)
 {
     TimeLineGenerator timeLines(1215);
-    EXPECT_GT(expectConversionAgrees(timeLines, kTimeLinePath), sampleCount() / 20);
+    EXPECT_GT(expectConversionAgrees(timeLines, Step::timeLine), sampleCount() / 20);
     TypedLineGenerator typedLines(34);
-    expectConversionAgrees(typedLines, kTimeLinePath);
+    expectConversionAgrees(typedLines, Step::timeLine);
     LineGenerator lines(20261216);
-    expectConversionAgrees(lines, kTimeLinePath);
+    expectConversionAgrees(lines, Step::timeLine);
     FieldListLineGenerator fieldLists(20261218);
-    expectConversionAgrees(fieldLists, kTimeLinePath);
+    expectConversionAgrees(fieldLists, Step::timeLine);
 }
 
 class ValueGenerator : RandomText {

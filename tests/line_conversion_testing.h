@@ -32,16 +32,31 @@ inline TwoRows convertBoth(std::string_view line, ConversionState& state, Senten
     return {std::string(row, length), std::string(referenceRow, referenceLength)};
 }
 
+// The step of convertLine that took a line, told by what the state keeps
+// right after it: a line of the common shape (step 1) keeps its bytes as
+// the time line and no stamp, a stamped line (step 2) its bytes as the
+// stamp, and the general parser (step 4) keeps neither. A line that stores
+// nothing (step 3) leaves the state as it was.
+enum class Step { timeLine, stamped, other };
+
+inline Step stepTaken(std::string_view line, const ConversionState& state)
+{
+    if (!line.empty() && storesNothing(line.front())) {
+        return Step::other;
+    }
+    if (state.keepsStamp()) {
+        return Step::stamped;
+    }
+    return state.keepsTimeLine() ? Step::timeLine : Step::other;
+}
+
 // Line after line from `generator` with the record carried over, each line
 // in a buffer of exactly its size so that the sanitizer sees any read past
 // its end: convertLine's row against the reference's byte for byte, and the
-// record, once filled, bit for bit. `fastPath` (convertTimeLineFast,
-// convertStampedLineFast) also runs alone on a copy of the state; where it
-// takes a line, its row and record must be the same, and every other such
-// line the conversion goes on from that copy. Stops at the first
-// failure; returns how many lines `fastPath` took.
-template <typename Generator, typename FastPath>
-std::size_t expectConversionAgrees(Generator& generator, FastPath fastPath)
+// record, once filled, bit for bit. Stops at the first failure; returns how
+// many lines `step` took.
+template <typename Generator>
+std::size_t expectConversionAgrees(Generator& generator, Step step)
 {
     std::size_t taken = 0;
     ConversionState state(previousRecord());
@@ -53,26 +68,15 @@ std::size_t expectConversionAgrees(Generator& generator, FastPath fastPath)
         std::memcpy(bytes.get(), text.data(), text.size());
         const std::string_view line(bytes.get(), text.size());
         char row[kMaxTableLineLength];
-        char fastRow[kMaxTableLineLength];
         char referenceRow[kMaxTableLineLength];
         std::memset(row, '#', sizeof row); // as in convertBoth
-        std::memset(fastRow, '#', sizeof fastRow);
-        ConversionState probe = state;
-        const std::size_t fastLength = fastPath(line, probe, fastRow);
         const std::string converted(row, convertLine(line, state, row));
         const std::string expected(referenceRow, convertLineReference(text, reference, referenceRow));
+        taken += stepTaken(line, state) == step ? 1 : 0;
         EXPECT_EQ(converted, expected) << "line: \"" << text << "\"";
+        // The record filled in a copy: what the state keeps for later lines
+        // must be right too.
         EXPECT_TRUE(sameRecord(ConversionState(state).record(), reference)) << "line: \"" << text << "\"";
-        if (fastLength != 0) {
-            ++taken;
-            EXPECT_EQ(std::string(fastRow, fastLength), expected) << "line: \"" << text << "\"";
-            EXPECT_TRUE(sameRecord(ConversionState(probe).record(), reference)) << "line: \"" << text << "\"";
-            // Every other line, the rest goes on from the path's own state:
-            // what it keeps for later lines must be right too.
-            if (i % 2 == 1) {
-                state = probe;
-            }
-        }
         if (::testing::Test::HasFailure()) {
             break;
         }

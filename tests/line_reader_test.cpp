@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
-#include <memory>
 #include <random>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -91,8 +90,8 @@ std::vector<std::string> readAllLines(const std::string& content, bool* failed =
     const std::string path = dir.file("log");
     writeFile(path, content);
     const int fd = ::open(path.c_str(), O_RDONLY);
-    const std::unique_ptr<BlockSource> source = openBlockSource(fd);
-    LineReader reader(*source);
+    DescriptorSource source(fd);
+    LineReader reader(source);
     std::vector<std::string> lines;
     std::string_view line;
     while (readNextLine(reader, line)) {

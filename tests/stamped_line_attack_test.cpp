@@ -1,5 +1,5 @@
 // Hostile lines for the path of lines that begin with a timestamp and a
-// short tag (convertStampedLineFast): tags around the seven-character limit,
+// short tag (convertLine's step 2): tags around the seven-character limit,
 // odd separators, timestamps the shape must refuse, every short line cut
 // at every byte, NUL, CR and 0xFF where the time fields are read, time
 // fields that the widths cut; each line against sscanf and the reference
@@ -7,6 +7,7 @@
 // to line, and whole logs through the built tool against the plain table.
 #include "convert/line_conversion.h"
 #include "format/table_format.h"
+#include "line_conversion_testing.h"
 #include "parse/log_line_parser.h"
 #include "random_text.h"
 #include "reference_table.h"
@@ -227,9 +228,8 @@ TEST(StampedLineAttack, HostileLinesAgreeWithReference)
         char row[kMaxTableLineLength];
         char referenceRow[kMaxTableLineLength];
         const ExactCopy copy(line);
-        ConversionState probe = state;
-        stamped += convertStampedLineFast(copy.view, probe, row) != 0 ? 1 : 0;
         const std::string actual(row, convertLine(copy.view, state, row));
+        stamped += stepTaken(copy.view, state) == Step::stamped ? 1 : 0;
         const std::string expected(referenceRow, convertLineReference(line, reference, referenceRow));
         ASSERT_EQ(actual, expected) << "line " << i << ": \"" << printable(line) << "\"";
         ASSERT_TRUE(sameRecord(ConversionState(state).record(), reference))

@@ -1,6 +1,6 @@
 // Lines that begin with a PC timestamp and a short tag but are not of the
 // common shape (HDT, VTG, GLL, GSA, AIVDM, comments): the line converter
-// reads them from the tag on (convertStampedLineFast, scanTimeOfDayFast).
+// reads them from the tag on (convertLine's step 2, scanTimeOfDayFast).
 // Differential: row and record against sscanf and the reference formatter,
 // line after line, over large generated inputs.
 #include "convert/line_conversion.h"
@@ -142,9 +142,7 @@ private:
 TEST(StampedLines, ConversionAgreesWithReference)
 {
     StampedLineGenerator lines(20261215);
-    EXPECT_GT(expectConversionAgrees(lines, [](std::string_view line, ConversionState& state, char* row) {
-        return convertStampedLineFast(line, state, row);
-    }), sampleCount() / 4);
+    EXPECT_GT(expectConversionAgrees(lines, Step::stamped), sampleCount() / 4);
 }
 
 // The time fields read after a tag, against sscanf on the whole line: the
@@ -212,10 +210,8 @@ TEST(StampedLines, RealLinesAfterEitherKindOfLine)
             SentenceFields reference;
             const TwoRows firstRows = convertBoth(first, state, reference);
             ASSERT_EQ(firstRows.fast, firstRows.reference);
-            ConversionState probe = state;
-            char row[kMaxTableLineLength];
-            EXPECT_NE(convertStampedLineFast(line, probe, row), 0U) << "line: \"" << line << "\"";
             const TwoRows rows = convertBoth(line, state, reference);
+            EXPECT_EQ(stepTaken(line, state), Step::stamped) << "line: \"" << line << "\"";
             EXPECT_EQ(rows.fast, rows.reference) << "after \"" << first << "\", line \"" << line << "\"";
             EXPECT_TRUE(sameRecord(state.record(), reference)) << "after \"" << first << "\", line \"" << line << "\"";
         }

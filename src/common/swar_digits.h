@@ -85,6 +85,17 @@ inline std::uint64_t eightDigitsText(std::uint32_t n)
     return lanes + kEightZeros;
 }
 
+// Eight characters as one number in which the first is the most
+// significant: texts of equal length then compare as their numbers do.
+constexpr std::uint64_t textOrderKey(const char* text)
+{
+    std::uint64_t key = 0;
+    for (int i = 0; i < 8; ++i) {
+        key = (key << 8) | static_cast<unsigned char>(text[i]);
+    }
+    return key;
+}
+
 // Where in the word the first byte lies that is below '!' or is a comma:
 // every separator and the NUL are such bytes, and so are a few control
 // characters that a token may hold. 8 if there is none. The subtractions

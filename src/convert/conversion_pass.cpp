@@ -12,7 +12,6 @@
 
 #include <climits>
 #include <cstdio>
-#include <memory>
 #include <new>
 #include <optional>
 #include <unistd.h>
@@ -61,8 +60,8 @@ int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdo
     // start without enough memory throws (std::bad_alloc), and the table is
     // then still as it was.
     OutputSink sink(-1);
-    const std::unique_ptr<BlockSource> source = openBlockSource(streams.input);
-    LineReader log(*source);
+    DescriptorSource source(streams.input);
+    LineReader log(source);
     if (firstPass == 1) {
         streams.output = table.hasBase ? createTableFile(table.path, streams.input) : -1;
         if (streams.output < 0) {
@@ -120,8 +119,8 @@ ConversionEnd convertLog(int logFd, int tableFd, int echoFd)
 {
     try {
         OutputSink table(tableFd, echoFd);
-        const std::unique_ptr<BlockSource> source = openBlockSource(logFd);
-        LineReader log(*source);
+        DescriptorSource source(logFd);
+        LineReader log(source);
         return convertLines(log, table);
     } catch (const std::bad_alloc&) {
         // Memory is fixed from the start; only a start without it gets here.

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "common/arithmetic.h"
-#include "common/typed_line.h"
+#include "convert/conversion_state.h"
 #include "parse/sentence_fields.h"
+#include "common/arithmetic.h"
 
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -16,129 +14,23 @@
 // writer returns the row's length; `row` must have room for
 // kMaxTableLineLength (table_format.h).
 
-// The common line shape (a PC timestamp, a '$' tag, hhmmss.s) lies in a
-// line's first kTimeLineBytes bytes.
-inline constexpr std::size_t kTimeLineBytes = 41;
-
-// The last text a column wrote, by the bits of its value: a line that
-// leaves a value as it was (no number in front, a pattern that stops
-// before the time) writes the same text again, and most lines of real
-// logs do so for one column or both. A text longer than kColumnTextBytes
-// is not kept.
-inline constexpr std::size_t kColumnTextBytes = 24;
-struct ColumnText {
-    std::uint64_t bits = 0;
-    std::size_t length = 0; // 0: nothing kept
-    char text[kColumnTextBytes] = {};
-};
-
-// What the conversion carries from one line to the next. Only the line
-// converter reads it: after a line the fast paths take, the record does
-// not get its leading value and tag at once, nor the common shape's time
-// fields (most lines never need them); the line's first bytes are kept
-// instead and read into the record when a later line needs it.
-class ConversionState {
-public:
-    ConversionState() = default;
-    explicit ConversionState(const SentenceFields& record) : fields_(record) {}
-
-    // The record as the reference path would have left it.
-    const SentenceFields& record();
-
-    // What the fast paths keep of lines whose record is filled later: a
-    // line of the common shape (every field), and a later timestamp with a
-    // tag, which sets the leading value and the tag over it.
-    struct TimeLineCache {
-        bool timeLinePending = false;
-        bool stampPending = false;
-        char pendingTimeLine[kTimeLineBytes] = {};
-        char pendingStamp[kTimeLineBytes] = {};
-        // The last hhmmss written (its six characters, 0 for none) and its
-        // whole seconds as the row's text.
-        std::uint64_t lastClock = 0;
-        std::uint64_t lastClockText = 0;
-    };
-
-    // The last row, when it fits: the row of a line that stores nothing,
-    // and the second column of one that leaves the time fields as they are.
-    static constexpr std::size_t kLastRowBytes = 32;
-    struct LastRow {
-        std::size_t length = 0; // 0: none kept
-        char bytes[kLastRowBytes] = {};
-    };
-
-private:
-    friend inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
-    friend std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
-    friend struct ConversionStateAccess; // the line converter's fast paths
-
-    // Fills the record from the kept lines, if there are any.
-    SentenceFields& currentRecord();
-    // The same for the time fields alone, which a kept stamp leaves alone.
-    SentenceFields& currentTimeFields();
-    // Keeps a row just written (`row` has room for kMaxTableLineLength).
-    void keepRow(const char* row, std::size_t length)
-    {
-        std::memcpy(lastRow_.bytes, row, kLastRowBytes); // past the row: never written out
-        lastRow_.length = length <= kLastRowBytes ? length : 0;
-    }
-
-    SentenceFields fields_;
-    TimeLineCache timeLine_;
-    ColumnText leadingText_;
-    ColumnText secondsText_;
-    LastRow lastRow_;
-};
-
-// Every line, by the fastest path that takes it:
-// 1. the common shape from its bytes straight to the row
-//    (convertTimeLineFast);
+// Every line, by the fastest path that takes it (line_conversion_fast.cpp
+// has each path's contract):
+// 1. the common shape from its bytes straight to the row (writeTimeLine);
 // 2. any other line that begins with the common shape's timestamp and a
 //    short tag: the rest of the pattern read from the tag on
-//    (convertStampedLineFast);
+//    (convertStampedLine);
 // 3. otherwise a line that stores nothing (storesNothing) leaves the
 //    record as it is, and its row is the last row, kept where it fits;
 // 4. any other line (convertGeneralLine) goes to the fast parser
 //    (parseLogLineFast), and to sscanf where it declines
-//    (parseLogLineReference); then each value as the text its column last
-//    wrote when the value is the same, else from its digits as typed
+//    (parseLogLineReference); then each value from its digits as typed
 //    (formatFixed3TypedFast), else from its binary value in integer
 //    arithmetic (formatFixed3Fast, which takes every double).
 inline std::size_t convertLine(std::string_view line, ConversionState& state, char* row);
 
 // Steps 1, 2 and 4: any line, each step keeping its row.
 std::size_t convertParsedLine(std::string_view line, ConversionState& state, char* row);
-
-// Step 4 alone: any line, by the general parser (a line that stores
-// nothing, without its parse).
-std::size_t convertGeneralLine(std::string_view line, ConversionState& state, char* row);
-
-// Step 1 alone. Returns 0 (declined), leaving `state` untouched, for any
-// line not of the common shape.
-std::size_t convertTimeLineFast(std::string_view line, ConversionState& state, char* row);
-
-// Step 2 alone. Returns 0 (declined), leaving `state` untouched, for any
-// line not of that shape.
-std::size_t convertStampedLineFast(std::string_view line, ConversionState& state, char* row);
-
-// Steps 1 and 2, the part both shapes share read once. The same row as
-// one of the two, or 0 where both decline.
-std::size_t convertTimeOrStampedLineFast(std::string_view line, ConversionState& state, char* row);
-
-// One value of the row from its digits as typed where `typed` is valid,
-// else from its binary value; kept in `kept` for the next line if it fits.
-char* writeAndKeepValue(const TypedNumber& typed, double value, ColumnText& kept, char* out);
-
-// The same, or the text its column last wrote (`kept`) if the value has
-// the same bits. Inline, as most values of real logs are such repeats.
-[[gnu::always_inline]] inline char* writeValue(const TypedNumber& typed, double value, ColumnText& kept, char* out)
-{
-    if (std::bit_cast<std::uint64_t>(value) == kept.bits && kept.length != 0) {
-        std::memcpy(out, kept.text, kColumnTextBytes); // past the text: overwritten by the rest of the row
-        return out + kept.length;
-    }
-    return writeAndKeepValue(typed, value, kept, out);
-}
 
 // The definition: sscanf and the plain formatter.
 std::size_t convertLineReference(std::string_view line, SentenceFields& fields, char* row);
@@ -173,9 +65,10 @@ inline bool storesNothing(char first)
 {
     // 3 first: a line that stores nothing begins with no digit, so neither
     // shape takes it.
-    if (!line.empty() && storesNothing(line.front()) && state.lastRow_.length != 0) {
-        std::memcpy(row, state.lastRow_.bytes, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
-        return state.lastRow_.length;
+    const ConversionState::LastRow& last = state.lastRow();
+    if (!line.empty() && storesNothing(line.front()) && last.length != 0) {
+        std::memcpy(row, last.bytes, ConversionState::kLastRowBytes); // past the row: overwritten by the next one
+        return last.length;
     }
     return convertParsedLine(line, state, row);
 }

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr int kSignificantDigits = 17;
 constexpr int kMinWindowShift = 9;
 constexpr int kMaxWindowShift = 63;
 
@@ -280,14 +279,15 @@ char* formatWindow(bool negative, std::uint64_t m, int shift, char* out)
     const std::uint64_t one = std::uint64_t{1} << shift;
     std::uint64_t tenThousandths = (scaled.high << (64 - shift)) | (scaled.low >> shift);
     const std::uint64_t remainder = scaled.low & (one - 1);
-    if (tenThousandths >= kPowersOfTen[17] - 10) {
+    if (tenThousandths >= kPowersOfTen[kSignificantDigits] - 10) {
         return formatExact(negative, m, shift, out); // from 10^13 - 10^-3: the form may need 14 digits
     }
     const std::uint64_t distance = one - remainder; // below the next 10^-4 step
     if (remainder != 0 && distance < kNearStepLimits[static_cast<std::size_t>(shift)]) {
         // -3 .. 13: value >= 2^-11 gives tenThousandths >= 4.
         const int integerDigits = countDigits(tenThousandths) - 4;
-        const WideProduct twiceDistanceInUnits = multiplyWide(distance, 2 * kPowersOfTen[13 - integerDigits]);
+        const std::uint64_t unitsPerStep = kPowersOfTen[kSignificantDigits - 4 - integerDigits]; // 10^(13-k)
+        const WideProduct twiceDistanceInUnits = multiplyWide(distance, 2 * unitsPerStep);
         // At a tie, which is left as it is, 17 - k = 4: value * 10^4 ends
         // in one half, so its fraction is an odd multiple of 1/32 (the
         // dyadic fractions f with 10^4 * f - 1/2 an integer): its fourth

@@ -14,6 +14,8 @@
 // terminator); `out` must have room for kMaxFixedValueLength.
 
 inline constexpr int kFieldWidth = 12;
+// The digits of the decimal form the rounding reads: "%.16e" gives 17.
+inline constexpr int kSignificantDigits = 17;
 // -1.8e308 written whole with 3 decimals, plus room a writer may scribble
 // on past a short field.
 inline constexpr std::size_t kMaxFixedValueLength = 320;
@@ -33,6 +35,15 @@ char* formatFixed3Reference(double value, char* out);
 // Returns null, having written nothing that counts, for a number it
 // declines.
 char* formatFixed3TypedFast(const TypedNumber& typed, char* out);
+
+// From the digits as typed where `typed` is valid and they decide, else
+// from the binary value: the same text, by the fastest writer that takes
+// the value.
+inline char* formatFixed3Fast(const TypedNumber& typed, double value, char* out)
+{
+    char* const end = typed.valid ? formatFixed3TypedFast(typed, out) : nullptr;
+    return end != nullptr ? end : formatFixed3Fast(value, out);
+}
 
 // thousandths / 1000 exactly, with a '-' in front if `negative`: the
 // writer behind the fast paths, for values they have already rounded.

@@ -136,7 +136,8 @@ char* copyTypedText(const TypedNumber& typed, bool roundUp, char* out)
         const std::uint64_t typedDecimals = (std::uint64_t{1} << (8 * (1 + typed.fractionDigits))) - 0x100;
         const std::uint64_t pointAndZeros = 0x3030302EULL; // ".000" in memory order
         const std::uint64_t word = loadEightChars(point);
-        storeEightChars((word & (typedDecimals | ~std::uint64_t{0xFFFFFFFF})) | (pointAndZeros & ~typedDecimals), point);
+        const std::uint64_t keptBytes = typedDecimals | ~std::uint64_t{0xFFFFFFFF};
+        storeEightChars((word & keptBytes) | (pointAndZeros & ~typedDecimals), point);
     }
     if (roundUp) {
         char& last = point[3];

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kSignificantDigits = 17;
-
 char* padAndCopy(std::string_view text, char* out)
 {
     const auto length = static_cast<int>(text.size());
@@ -31,6 +29,7 @@ char* formatFixed3Reference(double value, char* out)
     }
 
     // "-d.dddddddddddddddde+XXX": the 17 significant digits, correctly rounded.
+    static_assert(kSignificantDigits == 17);
     const int length = std::snprintf(printed, sizeof printed, "%.16e", value);
     const std::string_view scientific(printed, static_cast<std::size_t>(length));
     const bool negative = scientific.front() == '-';

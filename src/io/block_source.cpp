@@ -11,11 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::unique_ptr<BlockSource> openBlockSource(int fd)
-{
-    return std::make_unique<DescriptorSource>(fd);
-}
-
 DescriptorSource::DescriptorSource(int fd) : fd_(fd), buffer_(kBlockSize + kLineFeedSearchSlack)
 {
     struct stat status {};

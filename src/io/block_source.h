@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,11 +44,9 @@ public:
     virtual bool mayWait() const { return false; }
 };
 
-// The source for the tool's log: read() in the conversion's thread, for
-// every kind of log (docs/DESIGN.md says why there is no second thread).
-std::unique_ptr<BlockSource> openBlockSource(int fd);
-
-// Reads `fd` with read() in the calling thread into a buffer of its own.
+// The source for the tool's log, whatever kind of file it is: reads `fd`
+// with read() in the calling thread into a buffer of its own
+// (docs/DESIGN.md says why there is no second thread).
 class DescriptorSource final : public BlockSource {
 public:
     explicit DescriptorSource(int fd);

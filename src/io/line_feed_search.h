@@ -9,6 +9,7 @@
 // calls it. Precondition: the 64 bytes at `at` are readable. Guarantee: the
 // same mask as lineFeedMaskReference. Without SSE2 it is the reference.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,3 +48,19 @@ inline std::uint64_t lineFeedMaskFast(const char* at)
 #else
 inline std::uint64_t lineFeedMaskFast(const char* at) { return lineFeedMaskReference(at); }
 #endif
+
+// The walk over a block: `window` is where the 64 bytes of `feeds` start,
+// and `feeds` holds the line feeds among them not taken yet. While it holds
+// none, the window moves on 64 bytes, as long as the next one starts before
+// `limit` (so no mask reads more than kLineFeedSearchSlack bytes past it).
+// Returns the first line feed left before `limit`, or null where there is
+// none; the bytes from `limit` on belong to no line yet.
+[[gnu::always_inline]] inline const char* walkToLineFeed(const char*& window, std::uint64_t& feeds, const char* limit)
+{
+    while (feeds == 0 && limit - window > static_cast<std::ptrdiff_t>(kLineFeedMaskBytes)) {
+        window += kLineFeedMaskBytes;
+        feeds = lineFeedMaskFast(window);
+    }
+    const char* const feed = window + std::countr_zero(feeds); // 64 past the window when none
+    return (feeds != 0 && feed < limit) ? feed : nullptr;
+}

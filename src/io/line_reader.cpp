@@ -5,7 +5,6 @@
 #include "io/stop_signals.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace {
@@ -56,25 +55,12 @@ const char* findLineFeed(LineReader& r)
     if (span == 0) {
         return nullptr; // `data` is null before the first block
     }
-    const char* const limit = r.data + r.begin + span;
     if (r.window == nullptr) {
         r.window = r.data + r.begin;
         r.feeds = lineFeedMaskFast(r.window);
     }
-    for (;;) {
-        if (r.feeds != 0) {
-            // A line feed at or past `limit` is a byte of the next block, or slack.
-            const char* const feed = r.window + std::countr_zero(r.feeds);
-            return feed < limit ? feed : nullptr;
-        }
-        // Each window starts before `limit`: it reads at most
-        // kLineFeedSearchSlack bytes past the block.
-        if (limit - r.window <= static_cast<std::ptrdiff_t>(kLineFeedMaskBytes)) {
-            return nullptr;
-        }
-        r.window += kLineFeedMaskBytes;
-        r.feeds = lineFeedMaskFast(r.window);
-    }
+    // A line feed at or past the span's end is a byte of the next block, or slack.
+    return walkToLineFeed(r.window, r.feeds, r.data + r.begin + span);
 }
 
 // The buffer is full of one line without its end: summarize it block by

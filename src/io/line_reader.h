@@ -5,7 +5,6 @@
 #include "io/long_line_summary.h"
 #include "io/stop_signals.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -51,20 +50,13 @@ bool readNextLineSlow(LineReader& reader, std::string_view& line);
 [[gnu::always_inline]] inline bool readNextLine(LineReader& reader, std::string_view& line)
 {
     if (reader.window != nullptr && stopSignal() == 0) {
-        const char* const end = reader.data + reader.end;
         const char* window = reader.window;
         std::uint64_t feeds = reader.feeds;
-        // Each window starts before `end`: it reads at most
-        // kLineFeedSearchSlack bytes past the block.
-        while (feeds == 0 && end - window > static_cast<std::ptrdiff_t>(kLineFeedMaskBytes)) {
-            window += kLineFeedMaskBytes;
-            feeds = lineFeedMaskFast(window);
-        }
+        // Past the block's end lie the slack and stale bytes: no line of it.
+        const char* const feed = walkToLineFeed(window, feeds, reader.data + reader.end);
         reader.window = window;
         reader.feeds = feeds;
-        const char* const feed = window + std::countr_zero(feeds); // 64 past the window when none
-        // Past `end` lie the slack and stale bytes: no line of this block.
-        if (feeds != 0 && feed < end) {
+        if (feed != nullptr) {
             const char* const start = reader.data + reader.begin;
             const auto length = static_cast<std::size_t>(feed + 1 - start);
             line = std::string_view(start, length);

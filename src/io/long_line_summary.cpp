@@ -290,88 +290,118 @@ void takeBlank(Summary& s)
     }
 }
 
+// The number's first character: a sign, the first letter of "nan" or
+// "inf", a 0 that may begin hex, or else the mantissa.
+bool takeInSign(Summary& s, char c)
+{
+    if (s.numberLength == 0 && (c == '+' || c == '-')) {
+        takeNumberCharacter(s, c);
+        s.negative = c == '-';
+        return true;
+    }
+    if (lowerCase(c) == 'n' || lowerCase(c) == 'i') {
+        s.word = lowerCase(c) == 'n' ? "nan" : "infinity";
+        s.fieldCharacters = 0;
+        s.phase = Phase::Word;
+        return false;
+    }
+    if (c == '0') {
+        takeNumberCharacter(s, c);
+        s.phase = Phase::Zero;
+        return true;
+    }
+    s.phase = Phase::Mantissa;
+    return false;
+}
+
+// After a leading 0: an 'x' makes the number hex.
+bool takeAfterZero(Summary& s, char c)
+{
+    s.phase = Phase::Mantissa;
+    if (lowerCase(c) == 'x') {
+        takeNumberCharacter(s, c);
+        s.hex = true;
+        return true;
+    }
+    // Not a hex prefix: the 0 was the first digit.
+    s.gotDigit = true;
+    takeMantissaDigit(s, '0');
+    return false;
+}
+
+// The tag's characters up to the blank that ends it, the first
+// kTagCharacters of them kept.
+bool takeInTag(Summary& s, char c)
+{
+    if (isLogBlank(c)) {
+        s.phase = Phase::AfterTag;
+        s.fieldCharacters = 0;
+        s.inBlankRun = false;
+        return false;
+    }
+    if (s.fieldCharacters < Summary::kTagCharacters) {
+        emit(s, c);
+        ++s.fieldCharacters;
+    }
+    return true;
+}
+
+// The kCharactersAfterTag characters the last three conversions can read.
+bool takeAfterTag(Summary& s, char c)
+{
+    if (isLogBlank(c)) {
+        takeBlank(s);
+        return true;
+    }
+    s.inBlankRun = false;
+    emit(s, c);
+    if (++s.fieldCharacters == Summary::kCharactersAfterTag) {
+        s.phase = Phase::Done;
+    }
+    return true;
+}
+
+// A run of blanks before the number or the tag, as one blank.
+bool takeBlanksBefore(Summary& s, char c)
+{
+    if (isLogBlank(c)) {
+        takeBlank(s);
+        return true;
+    }
+    if (s.phase == Phase::LeadingBlanks) {
+        startNumber(s);
+    } else {
+        s.phase = Phase::Tag;
+        s.fieldCharacters = 0;
+    }
+    return false;
+}
+
 // Handles `c`; false if the phase changed without taking it.
 bool take(Summary& s, char c)
 {
     switch (s.phase) {
     case Phase::LeadingBlanks:
-        if (isLogBlank(c)) {
-            takeBlank(s);
-            return true;
-        }
-        startNumber(s);
-        return false;
+    case Phase::BlanksAfterNumber:
+        return takeBlanksBefore(s, c);
     case Phase::Sign:
-        if (s.numberLength == 0 && (c == '+' || c == '-')) {
-            takeNumberCharacter(s, c);
-            s.negative = c == '-';
-            return true;
-        }
-        if (lowerCase(c) == 'n' || lowerCase(c) == 'i') {
-            s.word = lowerCase(c) == 'n' ? "nan" : "infinity";
-            s.fieldCharacters = 0;
-            s.phase = Phase::Word;
-            return false;
-        }
-        if (c == '0') {
-            takeNumberCharacter(s, c);
-            s.phase = Phase::Zero;
-            return true;
-        }
-        s.phase = Phase::Mantissa;
-        return false;
+        return takeInSign(s, c);
     case Phase::Word:
         return takeInWord(s, c);
     case Phase::NanSequence:
         return takeInNanSequence(s, c);
     case Phase::Zero:
-        s.phase = Phase::Mantissa;
-        if (lowerCase(c) == 'x') {
-            takeNumberCharacter(s, c);
-            s.hex = true;
-            return true;
-        }
-        // Not a hex prefix: the 0 was the first digit.
-        s.gotDigit = true;
-        takeMantissaDigit(s, '0');
-        return false;
+        return takeAfterZero(s, c);
     case Phase::Mantissa:
         if (takeInMantissa(s, c)) {
             return true;
         }
         endNumber(s, Phase::BlanksAfterNumber);
         return false;
-    case Phase::BlanksAfterNumber:
-        if (isLogBlank(c)) {
-            takeBlank(s);
-            return true;
-        }
-        s.phase = Phase::Tag;
-        s.fieldCharacters = 0;
-        return false;
     case Phase::Tag:
-        if (isLogBlank(c)) {
-            s.phase = Phase::AfterTag;
-            s.fieldCharacters = 0;
-            s.inBlankRun = false;
-            return false;
-        }
-        if (s.fieldCharacters < Summary::kTagCharacters) {
-            emit(s, c);
-            ++s.fieldCharacters;
-        }
-        return true;
+        return takeInTag(s, c);
     case Phase::AfterTag:
-        if (isLogBlank(c)) {
-            takeBlank(s);
-            return true;
-        }
-        s.inBlankRun = false;
-        emit(s, c);
-        if (++s.fieldCharacters == Summary::kCharactersAfterTag) {
-            s.phase = Phase::Done;
-        }
-        return true;
+        return takeAfterTag(s, c);
     case Phase::Done:
         return true;
     }

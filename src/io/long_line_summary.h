@@ -44,8 +44,9 @@ struct LongLineSummary {
     // sign), one blank, the tag, and after it kCharactersAfterTag
     // characters, each behind one blank.
     static constexpr std::size_t kRewrittenNumber = 1 + 4 + kSignificantDigits + 1 + 1 + 1 + 6;
-    static constexpr std::size_t kLongestText = 1 + (kVerbatimNumber > kRewrittenNumber ? kVerbatimNumber : kRewrittenNumber) +
-                                                1 + kTagCharacters + 2 * kCharactersAfterTag;
+    static constexpr std::size_t kLongestNumber =
+        kVerbatimNumber > kRewrittenNumber ? kVerbatimNumber : kRewrittenNumber;
+    static constexpr std::size_t kLongestText = 1 + kLongestNumber + 1 + kTagCharacters + 2 * kCharactersAfterTag;
 
     enum class Phase { LeadingBlanks, Sign, Word, NanSequence, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
 

@@ -11,7 +11,7 @@
 // so that every line of any length or content is read as the converter reads
 // it. Kept to this file so that the reading can change underneath.
 struct LogLines {
-    explicit LogLines(int descriptor) : source(openBlockSource(descriptor)), reader(*source) {}
+    explicit LogLines(int descriptor) : source(std::make_unique<DescriptorSource>(descriptor)), reader(*source) {}
     std::unique_ptr<BlockSource> source;
     LineReader reader;
 };
