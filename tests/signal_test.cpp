@@ -124,7 +124,16 @@ TEST_F(Signals, KillLeavesAtMostOnePartRowAtTheEnd)
         ASSERT_LT(table.size() - whole, kRow.size()) << "after " << delay.count() << " ms";
         ASSERT_EQ(table.substr(whole), kRow.substr(0, table.size() - whole));
     }
-    EXPECT_LE(static_cast<std::size_t>(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator())), 3U);
+    // A kill between the passing file's creation and its rename leaves that
+    // file behind (the man page says so); it is empty, as no row is written
+    // before the rename. Nothing else may appear.
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path)) {
+        const std::string name = entry.path().filename().string();
+        if (name != "blank.log" && name != "blank.zdapc") {
+            EXPECT_EQ(name.rfind(".blank.zdapc.", 0), 0U) << name;
+            EXPECT_EQ(fs::file_size(entry.path()), 0U) << name;
+        }
+    }
 }
 
 // A reader of standard output that stalls (a pager, `(sleep 9; cat)`) and a
