@@ -49,6 +49,7 @@ private:
 
     std::string leadingNumber()
     {
+        // clang-format off
         static const char* const kOdd[] = {
             "", "+", "-", ".", ".5", "5.", "-0", "+0.000", "1e5", "1E-3", "1e", "1e+", "2.5e+2x",
             "0x1A", "0x1p-2", "0X.8P1", "0x", "inf", "-INF", "infinity", "nan", "-nan", "nan(12)",
@@ -56,6 +57,7 @@ private:
             "9007199254740993", "0.1234567890123456789012345", "NaN(abc)", "nan()", "nan(a b)", "-NAN(0x1f)", "nan(",
             "nan(x", "+nan(_)", "nan(18446744073709551616)", "nAn(1)(2)", "nan)", "na(1)",
             "nan(\r)", "nan(\t)", "nan(\xc3\xa9)", "nan(0b1)", "-nan(0x)", "nan(1.5)", "nan(-1)", "nan((1))", "nan\r(1)"};
+        // clang-format on
         if (chance(20)) {
             return oneOf(kOdd);
         }
@@ -116,6 +118,7 @@ private:
 
     std::string timeField()
     {
+        // clang-format off
         static const char* const kOdd[] = {
             "", "12", "1234", "12 34 56", "12\t3456.5", "-12345", "+1+2+3", "12341e", "1234.e", "123456e5",
             "1234inf", "1234nan", "12340x1p3", "1234-.5", "1234+.5", "12345.", "1234.5e1", "12:34:56",
@@ -124,6 +127,7 @@ private:
             "1234nan(1)", "1200nan(xy)", "1234-nan()", "12nan(", "1234NaN(a)b", "1234nan(", "123nan()", "1234nan(a b)",
             "1234+NAN(0x)", "1234-nan(", "1234+nan()", "1234-nan(1)", "12 34 nan()", "12,34,-nan(_)", "1234nan(\r)",
             "1234nan(\xff)", "1234nan()x", "1234 nan(a)"};
+        // clang-format on
         if (chance(25)) {
             return oneOf(kOdd);
         }
@@ -577,10 +581,12 @@ public:
             value = nudge(std::ldexp(1.0 + static_cast<double>(random_() % 1000) / 1000.0,
                                      static_cast<int>(random_() % 60) - 14));
             break;
+        // clang-format off
         default: { // zeros, the smallest and largest, and the edges of the fast path
             static const double kSpecial[] = {0.0, 5e-324, 2.2250738585072014e-308, 1e-4, 5e-5, 0x1p-28, 0x1p-20,
                                               1e13, 9999999999999.9995, 9999999999999.999, 0x1p44, 0x1p-11, 0x1p-12, 0x1p53,
                                               1.7976931348623157e308};
+        // clang-format on
             value = nudge(kSpecial[random_() % std::size(kSpecial)]);
             break;
         }

@@ -67,9 +67,11 @@ const std::string kMixedTable = "1734234567.123    45296.780\n"
     if (actual == expected) {
         return ::testing::AssertionSuccess();
     }
+    // clang-format off
     const auto at = static_cast<std::size_t>(
         std::mismatch(actual.begin(), actual.begin() + static_cast<std::ptrdiff_t>(std::min(actual.size(), expected.size())),
                       expected.begin()).first - actual.begin());
+    // clang-format on
     return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
                                          << ", first difference at byte " << at << ": \""
                                          << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40) << "\"";
@@ -581,12 +583,14 @@ TEST_F(EndToEnd, LinesOfHundredsOfMegabytesConvertInConstantMemory)
     const std::string block(std::size_t{1} << 20, 'x');
     const auto run_of = [&block](char c) { return std::string(block.size(), c); };
     const std::string exponent = std::to_string(kBlocks * block.size() + 5);
+    // clang-format off
     FifoFeeder feeder(dir.file("long.log"),
                       {{run_of('7'), kBlocks}, {",$GPZDA,000001\n", 1},                 // a number past any double
                        {"2", 1}, {run_of(' '), kBlocks}, {"$GPZDA,000002\n", 1},        // blanks
                        {"3,$", 1}, {run_of('G'), kBlocks}, {",000003\n", 1},            // a tag
                        {"0.", 1}, {run_of('0'), kBlocks}, {"1e" + exponent + ",$GPZDA,000004\n", 1}}); // 1e4
     const RunResult result = run({"long.log"}, {.addressSpaceLimit = kSafetyLimit});
+    // clang-format on
     const std::string table = "         inf        1.000\n"
                               "       2.000        2.000\n"
                               "       3.000        3.000\n"

@@ -35,6 +35,7 @@ const ParseCase kCases[] = {
     {"whitespace_inside_time", "5 $G 12 34 56.5\n", 5.0, "$G", 12, 34, 56.5},
     {"exponent_in_number", "1e5 $G 123456\n", 100000.0, "$G", 12, 34, 56.0},
     // Rounded twice (to 64 bits, then to 53) by an x87 unit at full precision.
+    // clang-format off
     {"quotient_rounded_once", "12041.487752 $G 123456\n", 12041.487752, "$G", 12, 34, 56.0},
     {"hex_number_and_inf_seconds", "0x1p3 $G 1234inf\n", 8.0, "$G", 12, 34, INFINITY},
     {"partial_number_leaves_the_rest_as_tag", "100ergs $X 123456.7\n", 100.0, "rgs", kPrevHours, kPrevMinutes, kPrevSeconds},
@@ -58,6 +59,7 @@ const ParseCase kCases[] = {
     {"lone_sign_matches_nothing", "-,$GPZDA,123456\n", kPrevLeading, kPrevTag, kPrevHours, kPrevMinutes, kPrevSeconds},
     {"number_without_a_digit_before_the_point", "-.5 $G 123456\n", -0.5, "$G", 12, 34, 56.0},
 };
+    // clang-format on
 
 using Parser = void (*)(std::string_view, SentenceFields&);
 

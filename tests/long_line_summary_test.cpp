@@ -395,10 +395,12 @@ TEST(LongLineSummary, BlankRunOfAnyLengthActsAsOneBlank)
     std::mt19937_64 random(99);
     static constexpr char kBlanks[] = {' ', ',', '\t', '\r', '\v', '\f'};
     const std::string lines[] = {
+        // clang-format off
         "1734.25,$GPZDA,123456.78,15,12", " -1e5 $GPZDA 12 34 5.5", "7 x 1 2 3", "1 $ -1 -2 -3.5e1",
         "0x1p3 $GP 12 3 4", "inf $ 1 2 .5", "12,,,,$GPZDA,,,,1,,2,,3", "  5  ", "1.5 $GPZDA 1+2-3",
         "nan x 12 34 56",
     };
+        // clang-format on
     for (const std::string& line : lines) {
         SentenceFields expected = previousRecord();
         parseLogLineReference(line, expected);

@@ -35,10 +35,12 @@ struct NanCase {
     std::uint64_t secondsBits; // kPrev: kPrevSeconds
 };
 
+// clang-format off
 std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value); }
 std::uint64_t bitsOf(int whole) { return bitsOf(static_cast<double>(whole)); }
 
 const NanCase kCases[] = {
+// clang-format on
     // The table: glibc 2.36 read "nan" and left "(...)" to the tag.
     {"closed_sequence_is_one_number", "nan(abc) $GPZDA 120000.00\n", kNan, "$GPZDA", 12, 0, bitsOf(0)},
     {"empty_sequence_is_one_number", "nan() $GPZDA 120000.00\n", kNan, "$GPZDA", 12, 0, bitsOf(0)},

@@ -67,9 +67,11 @@ TEST(StoresNothing, RowIsTheReferenceRow)
 // each repeats the row of the line just before, never an older one.
 TEST(StoresNothing, RepeatsTheLatestRow)
 {
+    // clang-format off
     const char* const kinds[] = {"1797343331.2419 $GNRMC,140211.10,A\n", "1797343332.5,$HEHDT,123.4,T\n",
                                  "1797343333.25 $GPGSV,3,1,12\n",          "1e300 $GPZDA 1e300\n",
                                  "3.5 $X 235959.999\n",                    "-0.0005\n"};
+    // clang-format on
     for (const char* a : kinds) {
         for (const char* b : kinds) {
             ConversionState state;

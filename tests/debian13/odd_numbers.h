@@ -9,6 +9,7 @@
 inline std::vector<std::string> oddNumbers()
 {
     const char* const signs[] = {"", "+", "-"};
+    // clang-format off
     const char* const words[] = {"nan", "NaN", "NAN", "nAn", "na", "n", "nanx", "inf", "INF", "infinity", "Infinity",
                                  "infin", "infinit", "infinityx", "in", "i", "0x", "0X", "0x.", "0x.p", "0x1p", "0x1p+",
                                  "0x1.8p1", "0X1P-2", "0xp1", "0x.8", "0x1g", "1e", "1e+", "1e-", "1E5", ".5e", ".5",
@@ -19,6 +20,7 @@ inline std::vector<std::string> oddNumbers()
                                      "(18446744073709551616)", "(99999999999999999999999)", "(0x7ffffffffffff)",
                                      "(0x8000000000000)", "(0xfffffffffffffffff)", "(AZaz09_)", "(1)", "(12",
                                      "(xy)", "( x)", "(x )", ")", "(\xc3\xa9)", "(0", "(0x1p3)"};
+    // clang-format on
     const char* const followers[] = {"", " ", "x", ")", "(", "5", ".", "e1"};
     std::vector<std::string> numbers;
     for (const char* sign : signs) {

@@ -34,6 +34,7 @@ TEST(TimeField, BothWaysOnLinesThatShowTheRule)
         bool whole;
     };
     const Case cases[] = {
+        // clang-format off
         {"1797377400.1,$GPZDA,233000.25,15,12,2026\r\n", true},
         {"  1.5 \t$GPGGA ,, 000000\n", true},
         {"1.5,$GPRMC,235960.\n", true},
@@ -53,6 +54,7 @@ TEST(TimeField, BothWaysOnLinesThatShowTheRule)
         {"nan(x)123456 123456 993456\n", false},
         {"1.5+0 +0\n", false},
     };
+        // clang-format on
     for (const Case& c : cases) {
         SentenceFields fields;
         std::string_view tagRead;
