@@ -17,7 +17,7 @@ cmake --build "$build" -j2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
-for target in line_parser table_format conversion; do
+for target in line_parser table_format conversion report; do
     cp -r "fuzz/corpus/$target" "$work/$target"
     start=$SECONDS
     # timeout: a fault that makes the target hang fails the canary too.

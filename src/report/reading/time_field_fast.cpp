@@ -11,6 +11,7 @@
 #include "report/reading/time_field.h"
 
 #include "common/arithmetic.h"
+#include "common/planted_fault.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ bool storedTimeFrom(std::string_view line, std::size_t at, const SentenceFields&
         return false;
     }
     return (digits[0] - '0') * 10 + (digits[1] - '0') == fields.hours &&
-           (digits[2] - '0') * 10 + (digits[3] - '0') == fields.minutes;
+           (digits[2] - '0') * 10 + (digits[3] - '0') + kPlantedFault == fields.minutes; // the canary's fault
 }
 
 } // namespace
