@@ -113,8 +113,26 @@ TEST_F(Signals, EveryCatchableEndingSignalLeavesWholeRows)
 // rename leaves that file beside the table (the log, the table and it).
 TEST_F(Signals, KillLeavesAtMostOnePartRowAtTheEnd)
 {
+    // A kill between the passing file's creation and its rename leaves that
+    // file behind (the man page says so); it is empty, as no row is written
+    // before the rename. A run that ends by itself leaves none, and nothing
+    // else may appear.
+    const auto passingFiles = [&] {
+        std::size_t count = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "blank.log" || name == "blank.zdapc") {
+                continue;
+            }
+            EXPECT_EQ(name.rfind(".blank.zdapc.", 0), 0U) << name;
+            EXPECT_EQ(fs::file_size(entry.path()), 0U) << name;
+            ++count;
+        }
+        return count;
+    };
     std::mt19937 random(9);
     for (int run = 0; run < 30; ++run) {
+        const std::size_t passingBefore = passingFiles();
         const auto delay = std::chrono::milliseconds(random() % 8); // the whole run takes about 10 ms
         const RunResult result = runTool(dir.path.string(), {"blank.log"},
                                          {.stdoutMode = StdoutMode::Closed, .laterSignal = {SIGKILL, 0, delay}});
@@ -123,16 +141,7 @@ TEST_F(Signals, KillLeavesAtMostOnePartRowAtTheEnd)
         const std::size_t whole = wholeRowsLength(table);
         ASSERT_LT(table.size() - whole, kRow.size()) << "after " << delay.count() << " ms";
         ASSERT_EQ(table.substr(whole), kRow.substr(0, table.size() - whole));
-    }
-    // A kill between the passing file's creation and its rename leaves that
-    // file behind (the man page says so); it is empty, as no row is written
-    // before the rename. Nothing else may appear.
-    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path)) {
-        const std::string name = entry.path().filename().string();
-        if (name != "blank.log" && name != "blank.zdapc") {
-            EXPECT_EQ(name.rfind(".blank.zdapc.", 0), 0U) << name;
-            EXPECT_EQ(fs::file_size(entry.path()), 0U) << name;
-        }
+        ASSERT_LE(passingFiles(), passingBefore + (result.status == 1 ? 0 : 1)) << "after " << delay.count() << " ms";
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 
@@ -188,7 +189,10 @@ TEST_F(TablePlacement, TableAmongTheDevicesIsRefused)
     for (const auto& c : cases) {
         const std::string label = std::string(c.folder) + (c.rootElsewhere ? ", root elsewhere" : "");
         if (c.rootElsewhere && otherFileSystem.empty()) {
-            continue; // every folder on one file system: no root elsewhere to show
+            // Said, not hidden: this case alone shows the check on the
+            // devices' file system at work.
+            std::cout << "[  NOTE    ] case \"" << label << "\" skipped: every folder is on one file system\n";
+            continue;
         }
         writeFile(dir.file(std::string(c.folder) + "/d.log"), kLogLine);
         const RunResult result =
