@@ -94,7 +94,8 @@ int convertIntoTable(ConversionStreams streams, const char* inputName, bool stdo
         return 1;
     }
 
-    // Put together without memory: none is taken once the table is touched.
+    // The message is built without allocating: once the table exists, the
+    // run takes no more memory, so a lack of it cannot lose the message.
     const TableNamePieces name = tableNamePiecesFor(inputName);
     switch (end) {
     case ConversionEnd::EndOfLog:

@@ -81,9 +81,9 @@ bool readyToWrite(int fd, bool midRow)
 // waitForDescriptor instead, which a stop signal always ends, and then
 // writes whole rows, no more than the target takes at once. An empty pipe
 // is written at once, without that wait: a write no larger than its
-// capacity does not wait, so three system calls a chunk (the free space,
-// the capacity, the write), and one fstat a block, instead of six a chunk
-// where the reader keeps up.
+// capacity does not wait. That costs three system calls for each chunk
+// (the free space, the capacity, the write) and one fstat for each block,
+// where the wait would cost six for each chunk while the reader keeps up.
 std::size_t writeOut(int fd, std::string_view bytes, bool yieldToStop)
 {
     const WriteTarget target = yieldToStop ? writeTarget(fd) : WriteTarget::NeverWaits;
