@@ -33,7 +33,10 @@ inline SentenceFields previousRecord()
 }
 
 // Bit for bit: a NaN's sign and payload and the sign of a zero count.
-inline bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool sameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 inline bool sameRecord(const SentenceFields& a, const SentenceFields& b)
 {
@@ -45,16 +48,8 @@ inline bool sameRecord(const SentenceFields& a, const SentenceFields& b)
 // typed digits where the fast parser has them.
 inline std::string tableLine(const SentenceFields& fields, const TypedLine& typed)
 {
-    const auto write = [](const TypedNumber& number, double value, char* out) {
-        char* const end = number.valid ? formatFixed3TypedFast(number, out) : nullptr;
-        return end != nullptr ? end : formatFixed3Fast(value, out);
-    };
     char line[kMaxTableLineLength];
-    char* end = write(typed.leadingValue, fields.leadingValue, line);
-    *end++ = ' ';
-    end = write(typed.secondsOfDay, fields.secondsOfDay, end);
-    *end++ = '\n';
-    return {line, static_cast<std::size_t>(end - line)};
+    return {line, formatTableLineFast(typed, fields.leadingValue, fields.secondsOfDay, line)};
 }
 
 // The table line by the reference formatter alone.

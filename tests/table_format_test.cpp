@@ -75,11 +75,7 @@ TEST(TableFormat, TableLineJoinsTwoFieldsWithOneSpace)
 {
     const auto fastLine = [](double leadingValue, double secondsOfDay) {
         char line[kMaxTableLineLength];
-        char* end = formatFixed3Fast(leadingValue, line);
-        *end++ = ' ';
-        end = formatFixed3Fast(secondsOfDay, end);
-        *end++ = '\n';
-        return std::string(line, end);
+        return std::string(line, formatTableLineFast(TypedLine{}, leadingValue, secondsOfDay, line));
     };
     const auto referenceLine = [](double leadingValue, double secondsOfDay) {
         char line[kMaxTableLineLength];

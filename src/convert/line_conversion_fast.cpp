@@ -10,9 +10,10 @@
 // - the record is filled by storeTimeLine, under its guarantee, from the
 //   line's first bytes, kept and read by the same shape reading, so it is
 //   the record the line would have given at once;
-// - the row is written by writeTimestamp and writeSecondsOfDay
-//   (format/time_line_format.h), under their guarantees, from the same
-//   bytes: the text formatFixed3Reference writes for the record's values.
+// - the row is written by writeTimeLineRow (format/time_line_format.h)
+//   from the same bytes, its fields by writeTimestamp and writeSecondsOfDay
+//   under their guarantees: the text formatFixed3Reference writes for the
+//   record's values.
 // Step 2, the stamped lines, has its contract at convertStampedLine. Where
 // both decline (convertTimeOrStampedLine returns 0), `state` is untouched
 // and `row` holds nothing, and step 4 takes the line.
@@ -50,11 +51,7 @@ bool restSetsNoTime(const char* rest)
                                                         ConversionState& state, char* row)
 {
     state.keepTimeLine(text);
-    char* end = writeTimestamp(text, shape, row);
-    *end++ = ' ';
-    end = writeSecondsOfDay(text + timeOffset(shape), shape, state.clockText(), end);
-    *end++ = '\n';
-    return static_cast<std::size_t>(end - row);
+    return writeTimeLineRow(text, shape, state.clockText(), row);
 }
 
 // Step 2: the other lines that begin as the common shape.
@@ -82,10 +79,10 @@ bool restSetsNoTime(const char* rest)
 // - I.F is the double of its digits over 10^decimals, both exact (Clinger's
 //   fast path), and is written as the common shape writes it; the leading
 //   value and the tag reach the record from the kept bytes, as there;
-// - where R sets no time field, the second column is the last row's: the
-//   record's time fields are those that row was written from, and every
-//   row's second column is the record's seconds of day (each step that
-//   takes a line keeps its row).
+// - where R sets no time field, the second column is the last row's
+//   (copySecondColumn): the record's time fields are those that row was
+//   written from, and every row's second column is the record's seconds of
+//   day (each step that takes a line keeps its row).
 // A line shorter than kTimeLineBytes is read from a copy padded with NULs
 // (convertShortStampedLine), which end its text where the line ends: every
 // byte the shape checks lies inside the line or is such a NUL, which no
@@ -101,24 +98,18 @@ bool restSetsNoTime(const char* rest)
     if (!restSetsNoTime(rest) && !scanTimeOfDayFast({rest, static_cast<std::size_t>(text + size - rest)}, time)) {
         return 0;
     }
-    char* end = writeTimestamp(text, shape, row);
-    *end++ = ' ';
     // The time fields now (the leading value and the tag are kept as the
     // line's bytes, for when a later line needs the record). Where the line
     // sets none of them, they and the second column stay as the last row
     // has them, a line of the common shape still holding them perhaps.
+    char* const secondColumn = writeStampedFirstColumn(text, shape, row);
     const ConversionState::LastRow& last = state.lastRow();
-    constexpr std::size_t kSecondColumn = 1 + kFieldWidth + 1; // " " + the field + "\n"
-    if (time.stored == 0 && last.length != 0 && last.bytes[last.length - kSecondColumn] == ' ') {
-        // A field of exactly kFieldWidth characters, then the line feed.
-        std::memcpy(end, last.bytes + last.length - kSecondColumn + 1, kFieldWidth + 1);
-        end += kFieldWidth + 1;
-    } else {
+    char* end = time.stored == 0 ? copySecondColumn(last.bytes, last.length, secondColumn) : nullptr;
+    if (end == nullptr) {
         SentenceFields& fields = time.stored == 3 ? state.replacedTimeFields() : state.currentTimeFields();
         TypedNumber typedSecondsOfDay;
         storeTimeOfDay(time, fields, typedSecondsOfDay);
-        end = formatFixed3Fast(typedSecondsOfDay, fields.secondsOfDay, end);
-        *end++ = '\n';
+        end = writeSecondColumnFast(typedSecondsOfDay, fields.secondsOfDay, secondColumn);
     }
     state.keepStamp(text);
     return static_cast<std::size_t>(end - row);
@@ -173,12 +164,7 @@ bool restSetsNoTime(const char* rest)
         parseLogLineReference(line, fields);
     }
 
-    // The two values.
-    char* end = formatFixed3Fast(typed.leadingValue, fields.leadingValue, row);
-    *end++ = ' ';
-    end = formatFixed3Fast(typed.secondsOfDay, fields.secondsOfDay, end);
-    *end++ = '\n';
-    const auto length = static_cast<std::size_t>(end - row);
+    const std::size_t length = formatTableLineFast(typed, fields.leadingValue, fields.secondsOfDay, row);
     state.keepRow(row, length);
     return length;
 }

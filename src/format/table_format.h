@@ -45,6 +45,30 @@ inline char* formatFixed3Fast(const TypedNumber& typed, double value, char* out)
     return end != nullptr ? end : formatFixed3Fast(value, out);
 }
 
+// A row's second column and the line feed that ends the row, what
+// formatTableLineReference writes after the space: `secondsOfDay` by
+// formatFixed3Fast above, under its guarantee. Returns the row's end.
+inline char* writeSecondColumnFast(const TypedNumber& typed, double secondsOfDay, char* out)
+{
+    char* const end = formatFixed3Fast(typed, secondsOfDay, out);
+    *end = '\n';
+    return end + 1;
+}
+
+// The table's line from the record's two values, each written by
+// formatFixed3Fast above from its digits as typed where `typed` has them,
+// else from its binary value.
+// Input: any two doubles; each of `typed`'s numbers, where valid, stands
+// for the value beside it (as parseLogLineFast fills it).
+// Guarantee: the text formatTableLineReference writes for the two values.
+// `out` must have room for kMaxTableLineLength; returns the line's length.
+inline std::size_t formatTableLineFast(const TypedLine& typed, double leadingValue, double secondsOfDay, char* out)
+{
+    char* end = formatFixed3Fast(typed.leadingValue, leadingValue, out);
+    *end++ = ' ';
+    return static_cast<std::size_t>(writeSecondColumnFast(typed.secondsOfDay, secondsOfDay, end) - out);
+}
+
 // thousandths / 1000 exactly, with a '-' in front if `negative`: the
 // writer behind the fast paths, for values they have already rounded.
 // Precondition: thousandths < 10^16.

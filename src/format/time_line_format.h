@@ -161,3 +161,48 @@ inline char* writeSecondsOfDay(const char* time, const TimeLineShape& shape, Clo
     static_assert(kFieldWidth == 12);
     return out + kFieldWidth;
 }
+
+// The rows of the line converter's first two steps, put together from the
+// writers above as formatTableLineReference puts its fields together. Each
+// returns the row's length; `row` must have room for kMaxTableLineLength.
+
+// A line of the common shape: `text` starts I.F S T S followed by the
+// time, as the shape has it, with kTimeLineBytes bytes readable.
+[[gnu::always_inline]] inline std::size_t writeTimeLineRow(const char* text, const TimeLineShape& shape,
+                                                           ClockText& kept, char* row)
+{
+    char* end = writeTimestamp(text, shape, row);
+    *end++ = ' ';
+    end = writeSecondsOfDay(text + timeOffset(shape), shape, kept, end);
+    *end++ = '\n';
+    return static_cast<std::size_t>(end - row);
+}
+
+// A stamped line's row is put together from its first column and the
+// space after it, then either the last row's second column (the line sets
+// no time field) or the record's seconds of day (writeSecondColumnFast in
+// table_format.h). Its first column, from I.F at `text` as for
+// writeTimestamp: returns where the second column goes.
+[[gnu::always_inline]] inline char* writeStampedFirstColumn(const char* text, const TimeLineShape& shape, char* row)
+{
+    char* const end = writeTimestamp(text, shape, row);
+    *end = ' ';
+    return end + 1;
+}
+
+// The second column of an earlier row, `lastRow` of `lastLength` bytes (0
+// for none), and its line feed, copied to `out`: returns the row's end.
+// Only a field of exactly kFieldWidth characters is copied, in one copy of
+// a fixed size; for a wider one, or none, it returns null having written
+// nothing.
+[[gnu::always_inline]] inline char* copySecondColumn(const char* lastRow, std::size_t lastLength, char* out)
+{
+    constexpr std::size_t kSecondColumn = 1 + kFieldWidth + 1; // the space, the field, the line feed
+    // A row is two fields of at least kFieldWidth characters and two more
+    // bytes; a field wider than that has no space in front.
+    if (lastLength == 0 || lastRow[lastLength - kSecondColumn] != ' ') {
+        return nullptr;
+    }
+    std::memcpy(out, lastRow + lastLength - kSecondColumn + 1, kSecondColumn - 1);
+    return out + kSecondColumn - 1;
+}

@@ -14,9 +14,15 @@ using Phase = LongLineSummary::Phase;
 constexpr std::uint64_t kCountLimit = 1'000'000'000'000'000ULL;
 constexpr std::uint64_t kExponentSaturation = 100 * kCountLimit;
 
-constexpr char lowerCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr char lowerCase(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-constexpr bool isHexLetter(char c) { return lowerCase(c) >= 'a' && lowerCase(c) <= 'f'; }
+constexpr bool isHexLetter(char c)
+{
+    return lowerCase(c) >= 'a' && lowerCase(c) <= 'f';
+}
 
 void emit(Summary& s, char c)
 {
@@ -61,7 +67,7 @@ void takeMantissaDigit(Summary& s, char c)
         }
         s.nonZeroSeen = true;
     }
-    const std::size_t kept = s.hex ? Summary::kSignificantHexDigits : Summary::kSignificantDigits;
+    const std::size_t kept = s.hex ? Summary::kKeptSignificantHexDigits : Summary::kKeptSignificantDigits;
     if (s.significantCount < kept) {
         s.significant[s.significantCount++] = lowerCase(c);
     } else if (!zero) {

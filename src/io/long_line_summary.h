@@ -17,7 +17,7 @@
 //   any amount of them and widths count after the skip;
 // - the leading number keeps its spelling up to kVerbatimNumber characters;
 //   a longer one is rewritten as [sign]0.DIGITSe<exp> (0x0.DIGITSp<exp> for
-//   hex) with the same value: the first kSignificantDigits significant
+//   hex) with the same value: the first kKeptSignificantDigits significant
 //   digits, then one 1 if any digit after them is not 0 (past that many
 //   digits only this can still change the rounding), the point's position
 //   and the exponent folded into one exponent, clamped to +-kExponentLimit
@@ -31,8 +31,8 @@
 //   besides blanks.
 struct LongLineSummary {
     static constexpr std::size_t kVerbatimNumber = 1000;
-    static constexpr std::size_t kSignificantDigits = 800;
-    static constexpr std::size_t kSignificantHexDigits = 32;
+    static constexpr std::size_t kKeptSignificantDigits = 800;
+    static constexpr std::size_t kKeptSignificantHexDigits = 32;
     static constexpr std::int64_t kExponentLimit = 100000;
     static constexpr std::size_t kTagCharacters = 24;
     static constexpr std::size_t kCharactersAfterTag = 16;
@@ -43,14 +43,14 @@ struct LongLineSummary {
     // the sticky 1, the exponent mark and the clamped exponent with its
     // sign), one blank, the tag, and after it kCharactersAfterTag
     // characters, each behind one blank.
-    static constexpr std::size_t kRewrittenNumber = 1 + 4 + kSignificantDigits + 1 + 1 + 1 + 6;
-    static constexpr std::size_t kLongestNumber =
-        kVerbatimNumber > kRewrittenNumber ? kVerbatimNumber : kRewrittenNumber;
+    static constexpr std::size_t kRewrittenNumber = 1 + 4 + kKeptSignificantDigits + 1 + 1 + 1 + 6;
+    static constexpr std::size_t kLongestNumber = kVerbatimNumber > kRewrittenNumber ? kVerbatimNumber
+                                                                                     : kRewrittenNumber;
     static constexpr std::size_t kLongestText = 1 + kLongestNumber + 1 + kTagCharacters + 2 * kCharactersAfterTag;
 
     enum class Phase { LeadingBlanks, Sign, Word, NanSequence, Zero, Mantissa, BlanksAfterNumber, Tag, AfterTag, Done };
 
-    static_assert(kSignificantHexDigits <= kSignificantDigits && kExponentLimit < 1000000,
+    static_assert(kKeptSignificantHexDigits <= kKeptSignificantDigits && kExponentLimit < 1000000,
                   "kRewrittenNumber counts the decimal digits and six exponent digits");
     static_assert(kLongestText <= kCapacity, "nothing a summary holds is ever cut");
     // The summary keeps every tag character the parser can store.
@@ -65,7 +65,7 @@ struct LongLineSummary {
     // The leading number, as the C library's scanf collects it.
     std::size_t numberStart{}; // in `text`
     std::uint64_t numberLength{};
-    const char* word{};        // "nan" or "infinity" while one is being read
+    const char* word{}; // "nan" or "infinity" while one is being read
     bool negative{};
     bool hex{};
     bool gotDigit{};
@@ -75,14 +75,14 @@ struct LongLineSummary {
     bool exponentNegative{};
     bool exponentHasDigits{};
     bool nonZeroSeen{};
-    bool sticky{}; // a non-zero digit past the kept ones
+    bool sticky{};    // a non-zero digit past the kept ones
     bool nanClosed{}; // the ')' of nan(...) read
     NanPayload nanPayload{};
     std::uint64_t integerDigits{};
     std::uint64_t leadingZeros{};
     std::uint64_t exponent{};
     std::size_t significantCount{};
-    char significant[kSignificantDigits]{};
+    char significant[kKeptSignificantDigits]{};
 };
 
 void startSummary(LongLineSummary& summary);
