@@ -1,6 +1,7 @@
 // The report's pieces: the Theil-Sen slope against every pair sorted, the
 // reading of a line against the converter's parser, the tag escape.
 #include "report/output/escape.h"
+#include "report/analysis/quantiles.h"
 #include "report/analysis/theil_sen.h"
 #include "report/reading/line_reading.h"
 #include "report/reading/log_survey.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -64,6 +67,34 @@ TEST(TheilSen, NoPairWithDifferentX)
     SegmentedPoints points{{1.0, 1.0, 1.0}, {0.0, 5.0, 9.0}, {0}};
     EXPECT_FALSE(theilSenSlopeFast(points, 1e-9).valid);
     EXPECT_FALSE(theilSenSlopeReference(points).valid);
+}
+
+// Ties, runs of equal values, a count of one and two, and quantiles that
+// share an order statistic or fall on neighbours.
+TEST(Quantiles, FastAgreesWithSortingOnce)
+{
+    std::mt19937_64 random(11);
+    const std::vector<std::vector<double>> qs = {{0.05, 0.25, 0.5, 0.75, 0.95}, {0.25, 0.5, 0.75}, {0.5},
+                                                 {0.0, 0.0, 1.0},                {0.5, 0.5, 0.51}, {0.1, 0.9, 1.0}};
+    for (int trial = 0; trial < 400; ++trial) {
+        const std::size_t n = trial < 20 ? static_cast<std::size_t>(trial) : 1 + random() % 3000;
+        std::vector<double> values(n);
+        for (double& v : values) {
+            v = trial % 3 == 0 ? static_cast<double>(random() % 7) : std::ldexp(static_cast<double>(random() % 100000), -7);
+        }
+        for (const std::vector<double>& q : qs) {
+            std::vector<double> fastValues = values;
+            std::vector<double> referenceValues = values;
+            std::vector<double> fast(q.size());
+            std::vector<double> reference(q.size());
+            quantilesFast(fastValues, q, fast);
+            quantilesReference(referenceValues, q, reference);
+            for (std::size_t i = 0; i < q.size(); ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[i]), std::bit_cast<std::uint64_t>(reference[i]))
+                    << "n " << n << ", q " << q[i];
+            }
+        }
+    }
 }
 
 TEST(LineReading, TimeOnlyFromAWholeFirstDataField)

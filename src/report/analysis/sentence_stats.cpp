@@ -9,11 +9,14 @@ namespace {
 
 OffsetSummary summarize(std::vector<double>& values)
 {
+    static constexpr double kQuantiles[] = {0.05, 0.25, 0.5, 0.75, 0.95};
+    double at[5];
+    quantilesFast(values, kQuantiles, at);
     OffsetSummary summary;
-    summary.medianMs = quantile(values, 0.5);
-    summary.iqrMs = quantile(values, 0.75) - quantile(values, 0.25);
-    summary.p05Ms = quantile(values, 0.05);
-    summary.p95Ms = quantile(values, 0.95);
+    summary.medianMs = at[2];
+    summary.iqrMs = at[3] - at[1];
+    summary.p05Ms = at[0];
+    summary.p95Ms = at[4];
     return summary;
 }
 
