@@ -130,7 +130,8 @@ TEST(LineReading, TimeOnlyFromAWholeFirstDataField)
         EXPECT_EQ(reading.validTime && reading.finiteLeading, c.validTime) << c.line;
         EXPECT_EQ(std::string(reading.tag), c.tag) << c.line;
         if (c.validTime) {
-            EXPECT_DOUBLE_EQ(reading.secondsOfDay, c.secondsOfDay) << c.line;
+            EXPECT_DOUBLE_EQ(secondsOfDayOf(TimedLine(reading.stampUs, reading.reported, 0), false), c.secondsOfDay)
+                << c.line;
         }
     }
 }

@@ -16,20 +16,21 @@ namespace {
 
 // The UTC seconds of the first and last epoch kept in the fit, or of all
 // epochs where there is no fit.
-void timeSpan(const std::vector<Epoch>& epochs, const FittedClock& clock, Report& report)
+void timeSpan(const EpochTable& epochs, const FittedClock& clock, Report& report)
 {
     if (clock.summary.valid) {
         bool any = false;
         for (std::size_t i = 0; i < epochs.size(); ++i) {
             if (clock.byEpoch.kept[i]) {
-                report.firstSecond = any ? report.firstSecond : epochs[i].second;
-                report.lastSecond = epochs[i].second;
+                const std::int64_t second = epochs.epoch(i).second;
+                report.firstSecond = any ? report.firstSecond : second;
+                report.lastSecond = second;
                 any = true;
             }
         }
     } else if (!epochs.empty()) {
-        report.firstSecond = epochs.front().second;
-        report.lastSecond = epochs.back().second;
+        report.firstSecond = epochs.epoch(0).second;
+        report.lastSecond = epochs.epoch(epochs.size() - 1).second;
     }
     report.spanS = static_cast<double>(report.lastSecond - report.firstSecond);
 }
@@ -38,10 +39,10 @@ void timeSpan(const std::vector<Epoch>& epochs, const FittedClock& clock, Report
 // clock's figures; what they work with goes when they are done.
 FittedClock fitClock(const EpochTable& epochs)
 {
-    const OffsetSeries series = firstLineOffsets(epochs.epochs);
-    const StepwiseFit throughAll = fitThroughSteps(series, findSteps(series.x, series.y));
+    const OffsetSeries series(epochs);
+    const StepwiseFit throughAll = fitThroughSteps(series, findSteps(series));
     const SetAside aside = setAside(series, throughAll);
-    return clockFigures(epochs.epochs, series, throughAll, aside, epochs.firstTimedPc, epochInterval(epochs.epochs));
+    return clockFigures(series, throughAll, aside, epochs.firstTimedPc, epochInterval(epochs));
 }
 
 } // namespace
@@ -57,20 +58,20 @@ Report analyseSurvey(LogSurvey survey)
 
     const EpochTable epochs = buildEpochs(survey.tags, survey.table, std::move(survey.timed));
     report.timedLines = epochs.lines.size();
-    report.epochs = epochs.epochs.size();
+    report.epochs = epochs.size();
 
     const FittedClock clock = fitClock(epochs);
     report.clock = clock.summary;
-    timeSpan(epochs.epochs, clock, report);
+    timeSpan(epochs, clock, report);
 
     SentenceFigures figures = sentenceStatistics(survey.tags, epochs, clock.summary, clock.byEpoch);
     report.sentences = std::move(figures.sentences);
     report.positions = std::move(figures.positions);
     addCountRows(report.sentences, survey.untaggedLines, survey.otherTagLines);
 
-    report.adev = allanDeviation(epochs.epochs, clock.summary, clock.byEpoch.kept);
-    report.refclock = refclockAdvice(clock.summary, report.sentences, epochs.epochs, clock.byEpoch);
+    report.adev = allanDeviation(epochs, clock.summary, clock.byEpoch.kept);
+    report.refclock = refclockAdvice(clock.summary, report.sentences, epochs, clock.byEpoch);
     report.plotPoints = plotPoints(epochs, report.sentences, clock.summary.originPc);
-    report.stretches = fitStretches(epochs.epochs, clock.summary, clock.byEpoch);
+    report.stretches = fitStretches(epochs, clock.summary, clock.byEpoch);
     return report;
 }

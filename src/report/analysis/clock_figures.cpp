@@ -9,15 +9,16 @@ namespace {
 // in ppm, with sigma from the interquartile range of a normal
 // distribution: Theil-Sen comes close to it, and it tells a short log's
 // drift from noise.
-double driftUncertaintyPpm(const std::vector<double>& x, const std::vector<bool>& kept, double spreadMs)
+double driftUncertaintyPpm(const OffsetSeries& series, const std::vector<bool>& kept, double spreadMs)
 {
     double sumX = 0.0;
     double sumXX = 0.0;
     double keptCount = 0.0;
-    for (std::size_t i = 0; i < x.size(); ++i) {
+    for (std::size_t i = 0; i < series.size(); ++i) {
         if (kept[i]) {
-            sumX += x[i];
-            sumXX += x[i] * x[i];
+            const double x = series.x(i);
+            sumX += x;
+            sumXX += x * x;
             keptCount += 1.0;
         }
     }
@@ -27,13 +28,13 @@ double driftUncertaintyPpm(const std::vector<double>& x, const std::vector<bool>
 }
 
 // Each step's size is the difference of its stretches' intercepts.
-std::vector<Step> stepSizes(const std::vector<Epoch>& epochs, const std::vector<std::size_t>& stepAt,
+std::vector<Step> stepSizes(const EpochTable& epochs, const std::vector<std::size_t>& stepAt,
                             const std::vector<double>& interceptMs, double spreadMs)
 {
     std::vector<Step> steps;
     for (std::size_t s = 0; s < stepAt.size(); ++s) {
         const std::size_t at = stepAt[s];
-        Step step{at, epochs[at].leading, interceptMs[s + 1] - interceptMs[s], false, 0};
+        Step step{at, epochs.epoch(at).leading, interceptMs[s + 1] - interceptMs[s], false, 0};
         const double seconds = std::round(step.sizeMs / 1000.0);
         if (seconds != 0.0 && std::fabs(step.sizeMs - 1000.0 * seconds) <= 5.0 + spreadMs) {
             step.wholeSeconds = true;
@@ -45,23 +46,24 @@ std::vector<Step> stepSizes(const std::vector<Epoch>& epochs, const std::vector<
 }
 
 // Between neighbours kept in the fit; epochs set aside are not missing.
-std::vector<Gap> findGaps(const std::vector<Epoch>& epochs, const std::vector<bool>& kept, double slope,
-                          std::int64_t cadence)
+std::vector<Gap> findGaps(const EpochTable& epochs, const std::vector<bool>& kept, double slope, std::int64_t cadence)
 {
     std::vector<Gap> gaps;
-    std::size_t previous = epochs.size();
+    bool any = false;
+    Epoch previous{};
     std::int64_t asideBetween = 0;
     for (std::size_t i = 0; i < epochs.size(); ++i) {
         if (!kept[i]) {
             ++asideBetween;
             continue;
         }
-        if (previous < epochs.size()) {
-            const std::int64_t reported = epochs[i].second - epochs[previous].second;
+        const Epoch epoch = epochs.epoch(i);
+        if (any) {
+            const std::int64_t reported = epoch.second - previous.second;
             // A receiver that skips a second reports it without the PC time
             // passing: the PC clock says how many seconds really went by.
-            const double elapsed = std::round((epochs[i].leading - epochs[previous].leading) -
-                                              slope / 1000.0 * (epochs[i].leading - epochs[previous].leading));
+            const double elapsed = std::round((epoch.leading - previous.leading) -
+                                              slope / 1000.0 * (epoch.leading - previous.leading));
             const std::int64_t passed = elapsed < static_cast<double>(reported)
                                             ? static_cast<std::int64_t>(std::max(elapsed, 1.0))
                                             : reported;
@@ -69,10 +71,11 @@ std::vector<Gap> findGaps(const std::vector<Epoch>& epochs, const std::vector<bo
             // cadence by a second or so is not a gap.
             const std::int64_t missing = passed / cadence - 1 - asideBetween;
             if (missing > 0) {
-                gaps.push_back(Gap{epochs[previous].leading + static_cast<double>(cadence), missing});
+                gaps.push_back(Gap{previous.leading + static_cast<double>(cadence), missing});
             }
         }
-        previous = i;
+        previous = epoch;
+        any = true;
         asideBetween = 0;
     }
     return gaps;
@@ -80,9 +83,10 @@ std::vector<Gap> findGaps(const std::vector<Epoch>& epochs, const std::vector<bo
 
 } // namespace
 
-FittedClock clockFigures(const std::vector<Epoch>& epochs, const OffsetSeries& series, const StepwiseFit& throughAll,
-                         const SetAside& aside, double firstTimedPc, std::int64_t cadence)
+FittedClock clockFigures(const OffsetSeries& series, const StepwiseFit& throughAll, const SetAside& aside,
+                         double firstTimedPc, std::int64_t cadence)
 {
+    const EpochTable& epochs = series.epochs();
     FittedClock fitted;
     ClockSummary& clock = fitted.summary;
     clock.rows = epochs.size();
@@ -100,11 +104,15 @@ FittedClock clockFigures(const std::vector<Epoch>& epochs, const OffsetSeries& s
     clock.keptLowerMs = aside.keptLowerMs;
     clock.keptUpperMs = aside.keptUpperMs;
     clock.driftPpm = 1000.0 * clock.slope;
-    clock.driftUncertaintyPpm = driftUncertaintyPpm(series.x, aside.kept, clock.spreadMs);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (aside.kept[i]) {
-            clock.residualMinMs = std::min(clock.residualMinMs, line.residualMs[i]);
-            clock.residualMaxMs = std::max(clock.residualMaxMs, line.residualMs[i]);
+    clock.driftUncertaintyPpm = driftUncertaintyPpm(series, aside.kept, clock.spreadMs);
+    const Stretches& stretches = throughAll.stretches;
+    for (std::size_t s = 0; s < stretches.count(); ++s) {
+        for (std::size_t i = stretches.bounds[s]; i < stretches.bounds[s + 1]; ++i) {
+            if (aside.kept[i]) {
+                const double residual = line.residualMs(series.point(i), s);
+                clock.residualMinMs = std::min(clock.residualMinMs, residual);
+                clock.residualMaxMs = std::max(clock.residualMaxMs, residual);
+            }
         }
     }
 
@@ -115,16 +123,16 @@ FittedClock clockFigures(const std::vector<Epoch>& epochs, const OffsetSeries& s
         ++origin;
     }
     origin = origin < n ? origin : 0;
-    clock.originPc = std::isfinite(firstTimedPc) ? firstTimedPc : epochs.front().leading;
+    clock.originPc = std::isfinite(firstTimedPc) ? firstTimedPc : epochs.epoch(0).leading;
     clock.interceptMs.resize(line.interceptMs.size());
     std::transform(line.interceptMs.begin(), line.interceptMs.end(), clock.interceptMs.begin(),
                    [&](double intercept) { return intercept + clock.slope * (clock.originPc - series.base); });
-    clock.offsetSegment = throughAll.stretches.of[origin];
+    clock.offsetSegment = stretches.of(origin);
     clock.offsetMs = clock.interceptMs[clock.offsetSegment];
 
     clock.steps = stepSizes(epochs, throughAll.stretches.stepAt, clock.interceptMs, clock.spreadMs);
     clock.gaps = findGaps(epochs, aside.kept, clock.slope, cadence);
-    fitted.byEpoch = FitByEpoch{throughAll.stretches.of, aside.kept};
+    fitted.byEpoch = FitByEpoch{stretches, aside.kept};
     clock.valid = true;
     return fitted;
 }

@@ -6,7 +6,8 @@
 #include <vector>
 
 // One reported UTC second and its first line: the timed line with the
-// smallest leading number among those that report that second.
+// smallest leading number among those that report that second. Made from
+// the lines when asked for (EpochTable::epoch), never kept.
 struct Epoch {
     std::int64_t second;
     double leading;      // of the first line, s
@@ -16,33 +17,85 @@ struct Epoch {
 };
 
 // The epochs and the lines they are made of, built once: the steps after
-// this one only read it.
-struct EpochTable {
-    std::vector<bool> timedTag;   // per tag: a valid time on at least 90% of its lines
-    std::vector<TimedLine> lines; // of the timed types, by second, each second's by leading number
-    std::vector<Epoch> epochs;    // by second
-    double firstTimedPc = 0.0;    // the leading number of the log's first timed line
+// this one only read it. An epoch keeps only its count of lines (one byte:
+// at most kLinesPerEpoch), and every eighth epoch where its lines begin,
+// so that an epoch costs 1.5 bytes besides its lines.
+class EpochTable {
+public:
+    std::vector<bool> timedTag; // per tag: a valid time on at least 90% of its lines
+    TimedLines lines;           // of the timed types, by second, each second's by leading number
+    bool table = false;         // LogSurvey::table: how the lines' times of day are read
+    double firstTimedPc = 0.0;  // the leading number of the log's first timed line
+
+    std::size_t size() const { return count_; }
+    bool empty() const { return count_ == 0; }
+    // Where epoch e's lines begin; they end where e + 1's begin.
+    std::uint32_t firstLine(std::size_t e) const;
+    std::uint32_t lineCount(std::size_t e) const { return lineCount_[e]; }
+    Epoch epoch(std::size_t e) const;
+
+    // A line's values, as the survey placed it.
+    UtcPlacement place(const TimedLine& line) const { return placeLine(line, table); }
+    double leading(const TimedLine& line) const { return leadingOf(line); }
+    // Leading number minus the UTC it reports, in ms.
+    double offsetMs(const TimedLine& line) const;
+
+    // The exact values of an epoch's first line, in integer microseconds,
+    // for arithmetic without rounding: its stamp since the first epoch's,
+    // and its offset (stamp minus the UTC it reports). Exact where the
+    // stamps have at most six decimals.
+    std::int64_t sinceFirstUs(std::size_t e) const;
+    std::int64_t offsetUs(std::size_t e) const;
+
+    // Builds the counts and the group starts: `counts` per epoch, in order.
+    void addEpoch(std::uint32_t count);
+
+private:
+    std::vector<std::uint8_t> lineCount_; // padded to a multiple of 8
+    std::vector<std::uint32_t> groupStart_; // of epochs 8k
+    std::size_t count_ = 0;
+    std::uint32_t nextLine_ = 0;
 };
 
 // A line's offset in ms: leading number minus the UTC it reports.
-double lineOffsetMs(const TimedLine& line);
+double lineOffsetMs(const TimedLine& line, bool table);
 
 // `timed`: the survey's timed lines, by second. The lines of types that
 // are not timed go; each second's are ordered by leading number, those of
 // equal leading numbers in the log's order.
-EpochTable buildEpochs(const std::vector<TagCount>& tags, bool table, std::vector<TimedLine> timed);
+EpochTable buildEpochs(const std::vector<TagCount>& tags, bool table, TimedLines timed);
 
 // The most common whole number of seconds between consecutive epochs (the
 // shorter among equals; 1 when there are none): a receiver that reports
 // every 2 s misses no epoch in between.
-std::int64_t epochInterval(const std::vector<Epoch>& epochs);
+std::int64_t epochInterval(const EpochTable& epochs);
 
 // The first lines' offsets against their leading numbers, as the steps and
-// the fit take them.
-struct OffsetSeries {
-    double base = 0.0;     // the first epoch's leading number
-    std::vector<double> x; // leading number - base, s
-    std::vector<double> y; // offset, ms
-};
+// the fit take them: x(i) the leading number less the first epoch's, in s,
+// y(i) the offset, in ms. Read from the table when asked for.
+class OffsetSeries {
+public:
+    explicit OffsetSeries(const EpochTable& epochs)
+        : base(epochs.empty() ? 0.0 : epochs.epoch(0).leading), epochs_(&epochs)
+    {
+    }
+    double base; // the first epoch's leading number
 
-OffsetSeries firstLineOffsets(const std::vector<Epoch>& epochs);
+    std::size_t size() const { return epochs_->size(); }
+    const EpochTable& epochs() const { return *epochs_; }
+
+    struct Point {
+        double x;
+        double y;
+    };
+    Point point(std::size_t i) const
+    {
+        const Epoch epoch = epochs_->epoch(i);
+        return Point{epoch.leading - base, epoch.offsetMs};
+    }
+    double x(std::size_t i) const { return point(i).x; }
+    double y(std::size_t i) const { return point(i).y; }
+
+private:
+    const EpochTable* epochs_;
+};

@@ -24,7 +24,7 @@ double interpolate(double low, double high, double weight) { return low + weight
 
 } // namespace
 
-void quantilesFast(std::vector<double>& values, std::span<const double> q, std::span<double> at)
+void quantilesFast(std::span<double> values, std::span<const double> q, std::span<double> at)
 {
     const std::size_t n = values.size();
     if (n == 0) {
@@ -57,7 +57,7 @@ void quantilesFast(std::vector<double>& values, std::span<const double> q, std::
     }
 }
 
-void quantilesReference(std::vector<double>& values, std::span<const double> q, std::span<double> at)
+void quantilesReference(std::span<double> values, std::span<const double> q, std::span<double> at)
 {
     std::sort(values.begin(), values.end());
     for (std::size_t i = 0; i < q.size(); ++i) {
@@ -72,14 +72,14 @@ void quantilesReference(std::vector<double>& values, std::span<const double> q, 
     }
 }
 
-double quantile(std::vector<double>& values, double q)
+double quantile(std::span<double> values, double q)
 {
     double at = 0.0;
     quantilesFast(values, std::span<const double>(&q, 1), std::span<double>(&at, 1));
     return at;
 }
 
-Quartiles quartiles(std::vector<double>& values)
+Quartiles quartiles(std::span<double> values)
 {
     static constexpr double kQuartiles[] = {0.25, 0.5, 0.75};
     double at[3];

@@ -6,7 +6,7 @@
 
 // The q-quantile of `values` (reordered), by linear interpolation between
 // the order statistics (the usual "type 7" rule). NaN when empty.
-double quantile(std::vector<double>& values, double q);
+double quantile(std::span<double> values, double q);
 
 // Several quantiles of the same values (reordered) at once: `at[i]` gets
 // the `q[i]`-quantile. q ascending, each in [0, 1].
@@ -16,12 +16,12 @@ double quantile(std::vector<double>& values, double q);
 // quantilesReference: sorts the values once and reads them off.
 // Guarantee: the same bits, as both give the same order statistics and
 // the same interpolation between them.
-void quantilesFast(std::vector<double>& values, std::span<const double> q, std::span<double> at);
-void quantilesReference(std::vector<double>& values, std::span<const double> q, std::span<double> at);
+void quantilesFast(std::span<double> values, std::span<const double> q, std::span<double> at);
+void quantilesReference(std::span<double> values, std::span<const double> q, std::span<double> at);
 
 struct Quartiles {
     double lower;
     double median;
     double upper;
 };
-Quartiles quartiles(std::vector<double>& values);
+Quartiles quartiles(std::span<double> values);

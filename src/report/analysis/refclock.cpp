@@ -7,14 +7,16 @@
 namespace {
 
 // The PC times of the first and last epochs kept on the offset's stretch.
-void offsetStretch(const ClockSummary& clock, const std::vector<Epoch>& epochs, const FitByEpoch& byEpoch,
+void offsetStretch(const ClockSummary& clock, const EpochTable& epochs, const FitByEpoch& byEpoch,
                    RefclockAdvice& advice)
 {
     bool any = false;
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        if (byEpoch.kept[i] && byEpoch.stretch[i] == clock.offsetSegment) {
-            advice.stretchFromPc = any ? advice.stretchFromPc : epochs[i].leading;
-            advice.stretchToPc = epochs[i].leading;
+    const std::size_t s = clock.offsetSegment;
+    for (std::size_t i = byEpoch.stretches.bounds[s]; i < byEpoch.stretches.bounds[s + 1]; ++i) {
+        if (byEpoch.kept[i]) {
+            const double leading = epochs.epoch(i).leading;
+            advice.stretchFromPc = any ? advice.stretchFromPc : leading;
+            advice.stretchToPc = leading;
             any = true;
         }
     }
@@ -23,7 +25,7 @@ void offsetStretch(const ClockSummary& clock, const std::vector<Epoch>& epochs, 
 } // namespace
 
 RefclockAdvice refclockAdvice(const ClockSummary& clock, const std::vector<SentenceStats>& sentences,
-                              const std::vector<Epoch>& epochs, const FitByEpoch& byEpoch)
+                              const EpochTable& epochs, const FitByEpoch& byEpoch)
 {
     RefclockAdvice advice;
     if (!clock.valid) {

@@ -11,15 +11,23 @@ SetAside setAside(const OffsetSeries& series, const StepwiseFit& throughAll)
     if (!throughAll.valid) {
         return aside;
     }
-    const std::vector<double>& residualMs = throughAll.line.residualMs;
-    const std::size_t n = residualMs.size();
-    std::vector<double> values = residualMs;
+    const std::size_t n = series.size();
+    const Stretches& stretches = throughAll.stretches;
+    std::vector<double> values(n);
+    for (std::size_t s = 0; s < stretches.count(); ++s) {
+        for (std::size_t i = stretches.bounds[s]; i < stretches.bounds[s + 1]; ++i) {
+            values[i] = throughAll.line.residualMs(series.point(i), s);
+        }
+    }
     const Quartiles all = quartiles(values);
     const double fence = kFence * std::max(all.upper - all.lower, kResolutionMs);
+    // The residuals again, as the quartiles reordered them.
     aside.kept.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        aside.kept[i] = std::fabs(residualMs[i] - all.median) <= fence;
-        aside.count += aside.kept[i] ? 0 : 1;
+    for (std::size_t s = 0; s < stretches.count(); ++s) {
+        for (std::size_t i = stretches.bounds[s]; i < stretches.bounds[s + 1]; ++i) {
+            aside.kept[i] = std::fabs(throughAll.line.residualMs(series.point(i), s) - all.median) <= fence;
+            aside.count += aside.kept[i] ? 0 : 1;
+        }
     }
     aside.fenceCentreMs = all.median;
     aside.fenceMs = fence;
@@ -30,9 +38,11 @@ SetAside setAside(const OffsetSeries& series, const StepwiseFit& throughAll)
         (void)fitLine(series, throughAll.stretches, aside.kept, aside.line);
     }
     values.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        if (aside.kept[i]) {
-            values.push_back(aside.line.residualMs[i]);
+    for (std::size_t s = 0; s < stretches.count(); ++s) {
+        for (std::size_t i = stretches.bounds[s]; i < stretches.bounds[s + 1]; ++i) {
+            if (aside.kept[i]) {
+                values.push_back(aside.line.residualMs(series.point(i), s));
+            }
         }
     }
     const Quartiles kept = quartiles(values);

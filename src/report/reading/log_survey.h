@@ -1,21 +1,14 @@
 #pragma once
 
 #include "report/reading/line_reading.h"
+#include "report/reading/timed_line.h"
+#include "report/reading/timed_lines.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// One line with a valid time: which UTC second it reports and when the PC
-// stamped it. 24 bytes, so that a day at 10 lines a second fits in 21 MB.
-struct TimedLine {
-    std::int64_t second;   // UTC second since the epoch of the leading numbers' day count
-    double leading;        // the leading number, in s
-    float fraction;        // the reported time's part of a second
-    std::uint16_t tag;     // index into LogSurvey::tags
-    std::uint16_t spare;
-};
 
 struct TagCount {
     std::string tag;            // bytes as the parser read them, at most 24
@@ -39,7 +32,7 @@ struct LogSurvey {
     std::uint64_t linesPastEpochCap = 0; // counted, but past kLinesPerEpoch in their epoch
     std::uint64_t unusableLeading = 0;   // a valid time behind a leading number that is no finite number
     std::vector<TagCount> tags;
-    std::vector<TimedLine> timed; // by second once the survey is finished
+    TimedLines timed; // by second once the survey is finished
 };
 
 // The survey while the log is read, with what it carries from line to line.
@@ -55,6 +48,7 @@ struct LogSurveyor {
     // The run of timed lines of one second that the last ones make.
     std::int64_t runSecond = 0;
     std::size_t runLength = 0;
+    bool bySecond = true; // the timed lines kept are in the order of their seconds
     std::size_t compactAt = std::size_t{1} << 20; // timed lines kept before they are compacted again
     LineReading reading; // the parser's record, reused line after line
 };
@@ -76,4 +70,27 @@ struct UtcPlacement {
     double fraction = 0.0;
     double offset = 0.0;
 };
-UtcPlacement placeOnUtc(double leading, double secondsOfDay);
+inline UtcPlacement placeOnUtc(double leading, double secondsOfDay)
+{
+    constexpr double kDay = 86400.0;
+    UtcPlacement place;
+    if (!std::isfinite(leading) || std::fabs(leading) > kMaxLeadingS || !(secondsOfDay >= 0.0) ||
+        secondsOfDay >= kDay + 1.0) {
+        return place;
+    }
+    const double difference = leading - secondsOfDay;
+    // The day count that puts the offset into (-12 h, +12 h].
+    const double days = std::ceil((difference - kDay / 2) / kDay);
+    place.offset = difference - days * kDay;
+    const double whole = std::floor(secondsOfDay);
+    place.fraction = secondsOfDay - whole;
+    place.second = static_cast<std::int64_t>(whole) + static_cast<std::int64_t>(days) * 86400;
+    place.valid = true;
+    return place;
+}
+
+// A line kept by the survey, placed (`table`: LogSurvey::table).
+inline UtcPlacement placeLine(const TimedLine& line, bool table)
+{
+    return placeOnUtc(leadingOf(line), secondsOfDayOf(line, table));
+}
