@@ -2,13 +2,16 @@
 // the 12 bytes a timed line is kept in.
 #include "report/reading/line_reading.h"
 #include "report/reading/log_survey.h"
+#include "report/reading/placement.h"
 #include "report/reading/timed_line.h"
 #include "../random_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -183,6 +186,50 @@ TEST(TimedLine, KeepsItsFieldsAndTheParsersSecondsOfDay)
                 ASSERT_EQ(std::bit_cast<std::uint64_t>(secondsOfDayOf(line, false)),
                           std::bit_cast<std::uint64_t>(computeSecondsOfDay(fields)))
                     << hours << ":" << minutes << " " << ms;
+            }
+        }
+    }
+}
+
+// Stamps that lean towards a day count's edge (an offset of 12 h, within a
+// few ms or us), every ms of a second, leap seconds, both signs and the
+// largest stamps, for a log and for a table.
+TEST(Differential, PlaceLineFastAgreesWithTheDoubles)
+{
+    std::mt19937_64 random(20261217);
+    constexpr std::int64_t kDayUs = 86400000000;
+    std::size_t mismatches = 0;
+    for (std::size_t i = 0; i < sampleCount(); ++i) {
+        const bool table = random() % 4 == 0;
+        const std::uint32_t minute = static_cast<std::uint32_t>(random() % (table ? 1441 : 1440));
+        // A table's time of day is below 86401 s.
+        const std::uint32_t seconds = minute == 1440 ? 0 : static_cast<std::uint32_t>(random() % (table ? 60 : 61));
+        const std::uint32_t ms = static_cast<std::uint32_t>(i % 1000) + seconds * 1000;
+        const std::uint32_t reported = minute << 16 | ms;
+        const std::int64_t ofDayUs = (static_cast<std::int64_t>(minute) * 60000 + ms) * 1000;
+        const auto days = static_cast<std::int64_t>(random() % 2400000) - 1200000;
+        std::int64_t stamp = ofDayUs + days * kDayUs;
+        switch (random() % 4) {
+        case 0: // an offset near 12 h
+            stamp += kDayUs / 2 + static_cast<std::int64_t>(random() % 4001) - 2000;
+            break;
+        case 1: // the same, within a few us
+            stamp += kDayUs / 2 + static_cast<std::int64_t>(random() % 21) - 10;
+            break;
+        default: // anywhere in the day
+            stamp += static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(kDayUs)) - kDayUs / 2;
+        }
+        stamp = std::clamp<std::int64_t>(stamp, -100000000000000000, 100000000000000000);
+        const TimedLine line(stamp, reported, 0);
+        const LinePlacement fast = placeLineFast(line, table);
+        const LinePlacement reference = placeLineReference(line, table);
+        if (fast.second != reference.second ||
+            std::bit_cast<std::uint32_t>(fast.fraction) != std::bit_cast<std::uint32_t>(reference.fraction)) {
+            ADD_FAILURE() << "stamp " << stamp << " us, minute " << minute << ", ms " << ms << (table ? ", table" : "")
+                          << ": " << fast.second << " " << fast.fraction << " against " << reference.second << " "
+                          << reference.fraction;
+            if (++mismatches > 10) {
+                return;
             }
         }
     }

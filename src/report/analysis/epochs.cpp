@@ -82,10 +82,9 @@ Epoch EpochTable::epoch(std::size_t e) const
 {
     const std::uint32_t begin = firstLine(e);
     const TimedLine& first = lines[begin];
-    const UtcPlacement placed = place(first);
+    const LinePlacement placed = place(first);
     const double leading = leadingOf(first);
-    const double offset =
-        1000.0 * ((leading - static_cast<double>(placed.second)) - static_cast<double>(static_cast<float>(placed.fraction)));
+    const double offset = 1000.0 * ((leading - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
     return Epoch{placed.second, leading, offset, begin, begin + lineCount_[e]};
 }
 
@@ -107,9 +106,8 @@ double lineOffsetMs(const TimedLine& line, bool table)
 {
     // The fraction of the second as a float: the figures are those of the
     // report that kept it so.
-    const UtcPlacement placed = placeLine(line, table);
-    return 1000.0 * ((leadingOf(line) - static_cast<double>(placed.second)) -
-                     static_cast<double>(static_cast<float>(placed.fraction)));
+    const LinePlacement placed = placeLineFast(line, table);
+    return 1000.0 * ((leadingOf(line) - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
 }
 
 EpochTable buildEpochs(const std::vector<TagCount>& tags, bool table, TimedLines timed)

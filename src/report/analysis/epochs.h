@@ -35,7 +35,7 @@ public:
     Epoch epoch(std::size_t e) const;
 
     // A line's values, as the survey placed it.
-    UtcPlacement place(const TimedLine& line) const { return placeLine(line, table); }
+    LinePlacement place(const TimedLine& line) const { return placeLineFast(line, table); }
     double leading(const TimedLine& line) const { return leadingOf(line); }
     // Leading number minus the UTC it reports, in ms.
     double offsetMs(const TimedLine& line) const;

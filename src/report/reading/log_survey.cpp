@@ -50,7 +50,7 @@ std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
 std::uint64_t compactTimedLines(TimedLines& timed, bool table, std::size_t& lastRun)
 {
     const auto bySecond = [table](const TimedLine& a, const TimedLine& b) {
-        return placeLine(a, table).second < placeLine(b, table).second;
+        return placeLineFast(a, table).second < placeLineFast(b, table).second;
     };
     std::stable_sort(timed.begin(), timed.end(), bySecond);
     std::uint64_t dropped = 0;
@@ -58,7 +58,7 @@ std::uint64_t compactTimedLines(TimedLines& timed, bool table, std::size_t& last
     std::size_t run = 0;
     std::int64_t keptSecond = 0;
     for (std::size_t i = 0; i < timed.size(); ++i) {
-        const std::int64_t second = placeLine(timed[i], table).second;
+        const std::int64_t second = placeLineFast(timed[i], table).second;
         run = (kept > 0 && keptSecond == second) ? run + 1 : 1;
         if (run > LogSurvey::kLinesPerEpoch) {
             ++dropped;
@@ -82,7 +82,7 @@ void keepTimedLine(LogSurveyor& surveyor, const LineReading& reading, std::uint1
         return;
     }
     const TimedLine line(reading.stampUs, reading.reported, tag);
-    const UtcPlacement place = placeLine(line, survey.table);
+    const LinePlacement place = placeLineFast(line, survey.table);
     TagCount& count = survey.tags[tag];
     if (count.firstTimedLine == 0) {
         count.firstTimedLine = survey.lines;
@@ -105,7 +105,7 @@ void keepTimedLine(LogSurveyor& surveyor, const LineReading& reading, std::uint1
     if (survey.timed.size() >= surveyor.compactAt && !surveyor.bySecond) {
         survey.linesPastEpochCap += compactTimedLines(survey.timed, survey.table, surveyor.runLength);
         if (!survey.timed.empty()) {
-            surveyor.runSecond = placeLine(survey.timed.back(), survey.table).second;
+            surveyor.runSecond = placeLineFast(survey.timed.back(), survey.table).second;
         }
         surveyor.bySecond = true;
         surveyor.compactAt = std::max(surveyor.compactAt, 2 * survey.timed.size());

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "report/reading/line_reading.h"
+#include "report/reading/placement.h"
 #include "report/reading/timed_line.h"
 #include "report/reading/timed_lines.h"
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -61,36 +61,3 @@ void surveyLine(LogSurveyor& surveyor, std::string_view line);
 // compactions as memory grew): the lines this last compaction drops, of a
 // second that comes back later in the log, are not in it.
 LogSurvey finishSurvey(LogSurveyor&& surveyor);
-
-// The UTC second and the offset in s (leading number minus UTC, taken
-// modulo a day into (-12 h, +12 h]) of a time of day stamped `leading`.
-struct UtcPlacement {
-    bool valid = false;
-    std::int64_t second = 0;
-    double fraction = 0.0;
-    double offset = 0.0;
-};
-inline UtcPlacement placeOnUtc(double leading, double secondsOfDay)
-{
-    constexpr double kDay = 86400.0;
-    UtcPlacement place;
-    if (!std::isfinite(leading) || std::fabs(leading) > kMaxLeadingS || !(secondsOfDay >= 0.0) ||
-        secondsOfDay >= kDay + 1.0) {
-        return place;
-    }
-    const double difference = leading - secondsOfDay;
-    // The day count that puts the offset into (-12 h, +12 h].
-    const double days = std::ceil((difference - kDay / 2) / kDay);
-    place.offset = difference - days * kDay;
-    const double whole = std::floor(secondsOfDay);
-    place.fraction = secondsOfDay - whole;
-    place.second = static_cast<std::int64_t>(whole) + static_cast<std::int64_t>(days) * 86400;
-    place.valid = true;
-    return place;
-}
-
-// A line kept by the survey, placed (`table`: LogSurvey::table).
-inline UtcPlacement placeLine(const TimedLine& line, bool table)
-{
-    return placeOnUtc(leadingOf(line), secondsOfDayOf(line, table));
-}
