@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace {
 
@@ -27,6 +28,7 @@ void expectSameReading(const std::string& line, const LineReading& fast, const L
     ASSERT_EQ(fast.validTime, reference.validTime) << shown;
     if (fast.hasTag) {
         ASSERT_EQ(fast.tag, reference.tag) << shown;
+        ASSERT_EQ(fast.tagKey, reference.tagKey) << shown;
     }
     if (fast.validTime) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>(fast.leading), std::bit_cast<std::uint64_t>(reference.leading)) << shown;
@@ -188,6 +190,25 @@ TEST(TimedLine, KeepsItsFieldsAndTheParsersSecondsOfDay)
                     << hours << ":" << minutes << " " << ms;
             }
         }
+    }
+}
+
+// The survey finds a tag again by its first eight bytes: tags that share
+// them, of eight bytes and more, are counted apart, in turn and in runs.
+TEST(Survey, TagsThatShareTheirFirstEightBytesStayApart)
+{
+    const char* const tags[] = {"$PQTMIMU", "$PQTMIMUTYPE", "$PQTMIM", "$PQTMIMUTYPE_AND_MORE", "$PQTMIMU"};
+    LogSurveyor surveyor;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* tag : tags) {
+            surveyLine(surveyor, "1.5," + std::string(tag) + ",1\n");
+            surveyLine(surveyor, "1.5," + std::string(tag) + ",1\n");
+        }
+    }
+    const LogSurvey survey = finishSurvey(std::move(surveyor));
+    ASSERT_EQ(survey.tags.size(), 4U);
+    for (const TagCount& count : survey.tags) {
+        EXPECT_EQ(count.lines, count.tag == "$PQTMIMU" ? 12U : 6U) << count.tag;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "report/reading/line_reading.h"
 
+#include "common/swar_digits.h"
 #include "parse/log_line_parser.h"
 #include "report/reading/line_fields.h"
 #include "report/reading/time_field.h"
@@ -37,6 +38,9 @@ void readLogLineReference(std::string_view line, LineReading& reading)
     reading.hasTag = fields.tag[0] != '\0';
     // The record holds the tag's first bytes, as many as it has room for.
     reading.tag = tagRead.empty() ? std::string_view(fields.tag) : tagRead.substr(0, SentenceFields::kTagCapacity);
+    char first[8] = {};
+    std::memcpy(first, reading.tag.data(), std::min<std::size_t>(reading.tag.size(), sizeof first));
+    reading.tagKey = loadEightChars(first);
     reading.leading = fields.leadingValue;
     reading.finiteLeading = std::isfinite(fields.leadingValue);
     reading.validTime = false;

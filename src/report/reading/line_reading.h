@@ -14,6 +14,7 @@ struct LineReading {
     bool validTime = false;
     bool finiteLeading = false;
     std::string_view tag; // the stored tag: into `fields`, or into the line while it is read
+    std::uint64_t tagKey = 0; // its first eight bytes, zeros after a shorter one (swar_digits.h's order)
     double leading = 0.0;
     // Of a valid time: the time of day as reportedCode gives it, and the
     // leading number in microseconds where it is finite and within
@@ -36,7 +37,7 @@ void readLogLine(std::string_view line, LineReading& reading);
 // a stamp of 1 to 10 digits (the first not 0, below 2^33), a point and 1 to
 // 6 digits, then separators and a tag of 1 to 24 bytes. Declines (false)
 // any other line.
-// Guarantee: for a line it takes, hasTag, tag and validTime as the
+// Guarantee: for a line it takes, hasTag, tag, tagKey and validTime as the
 // reference's, and for a valid time its leading number's bits, stampUs and
 // reported too.
 bool readLogLineFast(std::string_view line, LineReading& reading);

@@ -19,12 +19,28 @@ std::uint32_t hashTag(std::string_view tag)
     });
 }
 
-std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
+// The tags seen last, by the first eight bytes of the tag: the zeros after
+// a shorter one tell its length (a tag holds no NUL), a longer one is
+// compared whole. A burst of a dozen types finds each one here.
+std::uint16_t recentTag(const LogSurveyor& surveyor, std::uint64_t key, std::string_view tag, std::size_t& slot)
 {
-    std::vector<TagCount>& tags = surveyor.survey.tags;
-    if (surveyor.lastTag < tags.size() && tags[surveyor.lastTag].tag == tag) {
-        return surveyor.lastTag;
+    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 58);
+    const LogSurveyor::RecentTag& recent = surveyor.recent[slot];
+    if (recent.key != key || recent.index == LogSurveyor::kNoTag ||
+        (tag.size() >= 8 && surveyor.survey.tags[recent.index].tag != tag)) {
+        return LogSurveyor::kNoTag;
     }
+    return recent.index;
+}
+
+std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag, std::uint64_t key)
+{
+    std::size_t recentSlot = 0;
+    const std::uint16_t recent = recentTag(surveyor, key, tag, recentSlot);
+    if (recent != LogSurveyor::kNoTag) {
+        return recent;
+    }
+    std::vector<TagCount>& tags = surveyor.survey.tags;
     const std::size_t mask = surveyor.slots.size() - 1;
     for (std::size_t slot = hashTag(tag) & mask;; slot = (slot + 1) & mask) {
         const std::uint16_t index = surveyor.slots[slot];
@@ -34,11 +50,11 @@ std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
             }
             surveyor.slots[slot] = static_cast<std::uint16_t>(tags.size());
             tags.push_back(TagCount{std::string(tag), 0, 0});
-            surveyor.lastTag = surveyor.slots[slot];
-            return surveyor.lastTag;
+            surveyor.recent[recentSlot] = LogSurveyor::RecentTag{key, surveyor.slots[slot]};
+            return surveyor.slots[slot];
         }
         if (tags[index].tag == tag) {
-            surveyor.lastTag = index;
+            surveyor.recent[recentSlot] = LogSurveyor::RecentTag{key, index};
             return index;
         }
     }
@@ -174,7 +190,7 @@ void surveyLine(LogSurveyor& surveyor, std::string_view line)
         ++survey.untaggedLines;
         return;
     }
-    const std::uint16_t tag = tagIndex(surveyor, reading.tag);
+    const std::uint16_t tag = tagIndex(surveyor, reading.tag, reading.tagKey);
     if (tag == LogSurveyor::kOtherTags) {
         ++survey.otherTagLines;
         return;

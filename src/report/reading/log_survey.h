@@ -5,6 +5,7 @@
 #include "report/reading/timed_line.h"
 #include "report/reading/timed_lines.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -44,7 +45,11 @@ struct LogSurveyor {
     bool decided = false; // whether the input is a log or a table
     // Tag lookup: open addressing over survey.tags.
     std::vector<std::uint16_t> slots = std::vector<std::uint16_t>(4096, kNoTag);
-    std::uint16_t lastTag = kNoTag;
+    struct RecentTag {
+        std::uint64_t key = 0; // LineReading::tagKey
+        std::uint16_t index = kNoTag;
+    };
+    std::array<RecentTag, 64> recent{};
     // The run of timed lines of one second that the last ones make.
     std::int64_t runSecond = 0;
     std::size_t runLength = 0;
