@@ -10,6 +10,7 @@
 #include "report/analysis/set_aside.h"
 #include "report/analysis/steps.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -19,14 +20,12 @@ namespace {
 void timeSpan(const EpochTable& epochs, const FittedClock& clock, Report& report)
 {
     if (clock.summary.valid) {
-        bool any = false;
-        for (std::size_t i = 0; i < epochs.size(); ++i) {
-            if (clock.byEpoch.kept[i]) {
-                const std::int64_t second = epochs.epoch(i).second;
-                report.firstSecond = any ? report.firstSecond : second;
-                report.lastSecond = second;
-                any = true;
-            }
+        const std::vector<bool>& kept = clock.byEpoch.kept;
+        const auto first = std::find(kept.begin(), kept.end(), true);
+        if (first != kept.end()) {
+            const auto last = std::find(kept.rbegin(), kept.rend(), true);
+            report.firstSecond = epochs.epoch(static_cast<std::size_t>(first - kept.begin())).second;
+            report.lastSecond = epochs.epoch(static_cast<std::size_t>(kept.rend() - last) - 1).second;
         }
     } else if (!epochs.empty()) {
         report.firstSecond = epochs.epoch(0).second;
@@ -47,7 +46,7 @@ FittedClock fitClock(const EpochTable& epochs)
 
 } // namespace
 
-Report analyseSurvey(LogSurvey survey)
+Report analyseSurvey(LogSurvey survey, bool picture)
 {
     Report report;
     report.table = survey.table;
@@ -71,7 +70,9 @@ Report analyseSurvey(LogSurvey survey)
 
     report.adev = allanDeviation(epochs, clock.summary, clock.byEpoch.kept);
     report.refclock = refclockAdvice(clock.summary, report.sentences, epochs, clock.byEpoch);
-    report.plotPoints = plotPoints(epochs, report.sentences, clock.summary.originPc);
+    if (picture) {
+        report.plotPoints = plotPoints(epochs, report.sentences, clock.summary.originPc);
+    }
     report.stretches = fitStretches(epochs, clock.summary, clock.byEpoch);
     return report;
 }

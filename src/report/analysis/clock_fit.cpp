@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 namespace {
@@ -86,24 +87,25 @@ Stretches stretchesBetween(const std::vector<std::size_t>& stepAt, std::size_t e
 
 bool fitLine(const OffsetSeries& series, const Stretches& stretches, const std::vector<bool>& use, LineFit& fit)
 {
-    const TheilSen theilSen = theilSenSlopeFast(pointsInUse(series, stretches, use), kSlopeResolution);
+    SegmentedPoints points = pointsInUse(series, stretches, use);
+    const TheilSen theilSen = theilSenSlopeFast(points, kSlopeResolution);
     if (!theilSen.valid) {
         return false;
     }
     const std::size_t segments = stretches.count();
     fit.slope = theilSen.slope;
     fit.interceptMs.resize(segments, 0.0);
-    std::vector<double> values;
+    // The points in use of each stretch are its segment: what the slope
+    // leaves of them, in place of their x.
+    std::vector<double>& values = points.x;
     for (std::size_t s = 0; s < segments; ++s) {
-        values.clear();
-        for (std::size_t i = stretches.bounds[s]; i < stretches.bounds[s + 1]; ++i) {
-            if (use[i]) {
-                const OffsetSeries::Point p = series.point(i);
-                values.push_back(p.y - fit.slope * p.x);
-            }
+        const std::size_t begin = points.segmentStart[s];
+        const std::size_t end = points.segmentEnd(s);
+        for (std::size_t i = begin; i < end; ++i) {
+            values[i] = points.y[i] - fit.slope * values[i];
         }
-        if (!values.empty()) {
-            fit.interceptMs[s] = quantile(values, 0.5);
+        if (end > begin) {
+            fit.interceptMs[s] = quantile(std::span<double>(values).subspan(begin, end - begin), 0.5);
         }
     }
     return true;

@@ -58,7 +58,7 @@ void sortByStamp(TimedLines& lines, std::size_t begin, std::size_t end)
 
 } // namespace
 
-std::uint32_t EpochTable::firstLine(std::size_t e) const
+std::uint32_t EpochTable::selectFirstLine(std::size_t e) const
 {
     std::uint64_t counts = 0;
     std::memcpy(&counts, lineCount_.data() + (e & ~std::size_t{7}), sizeof counts);
@@ -81,11 +81,12 @@ void EpochTable::addEpoch(std::uint32_t count)
 Epoch EpochTable::epoch(std::size_t e) const
 {
     const std::uint32_t begin = firstLine(e);
+    const std::uint32_t end = begin + lineCount_[e];
     const TimedLine& first = lines[begin];
     const LinePlacement placed = place(first);
     const double leading = leadingOf(first);
     const double offset = 1000.0 * ((leading - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
-    return Epoch{placed.second, leading, offset, begin, begin + lineCount_[e]};
+    return Epoch{placed.second, leading, offset, begin, end};
 }
 
 double EpochTable::offsetMs(const TimedLine& line) const { return lineOffsetMs(line, table); }

@@ -2,6 +2,7 @@
 
 #include "report/reading/log_survey.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -29,10 +30,19 @@ public:
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
-    // Where epoch e's lines begin; they end where e + 1's begin.
-    std::uint32_t firstLine(std::size_t e) const;
+    // Where epoch e's lines begin; they end where e + 1's begin. Cheapest
+    // for the epoch after the one asked for last.
+    std::uint32_t firstLine(std::size_t e) const
+    {
+        const std::uint32_t first = e == nextEpoch_ ? nextFirst_ : selectFirstLine(e);
+        nextEpoch_ = e + 1;
+        nextFirst_ = first + lineCount_[e];
+        return first;
+    }
     std::uint32_t lineCount(std::size_t e) const { return lineCount_[e]; }
     Epoch epoch(std::size_t e) const;
+    // Its first line's leading number alone.
+    double leading(std::size_t e) const { return leadingOf(lines[firstLine(e)]); }
 
     // A line's values, as the survey placed it.
     LinePlacement place(const TimedLine& line) const { return placeLineFast(line, table); }
@@ -51,10 +61,16 @@ public:
     void addEpoch(std::uint32_t count);
 
 private:
+    std::uint32_t selectFirstLine(std::size_t e) const;
+
     std::vector<std::uint8_t> lineCount_; // padded to a multiple of 8
     std::vector<std::uint32_t> groupStart_; // of epochs 8k
     std::size_t count_ = 0;
     std::uint32_t nextLine_ = 0;
+    // Where the epoch after the last one made begins: most loops go through
+    // the epochs in turn.
+    mutable std::size_t nextEpoch_ = SIZE_MAX;
+    mutable std::uint32_t nextFirst_ = 0;
 };
 
 // A line's offset in ms: leading number minus the UTC it reports.
@@ -93,7 +109,7 @@ public:
         const Epoch epoch = epochs_->epoch(i);
         return Point{epoch.leading - base, epoch.offsetMs};
     }
-    double x(std::size_t i) const { return point(i).x; }
+    double x(std::size_t i) const { return epochs_->leading(i) - base; }
     double y(std::size_t i) const { return point(i).y; }
 
 private:

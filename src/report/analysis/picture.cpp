@@ -42,7 +42,7 @@ std::vector<FitStretch> fitStretches(const EpochTable& epochs, const ClockSummar
     for (std::size_t s = 0; s < fitted.count(); ++s) {
         for (std::size_t i = fitted.bounds[s]; i < fitted.bounds[s + 1]; ++i) {
             if (byEpoch.kept[i]) {
-                const double at = epochs.epoch(i).leading - clock.originPc;
+                const double at = epochs.leading(i) - clock.originPc;
                 FitStretch& stretch = byStretch[s];
                 stretch.fromPc = std::min(stretch.fromPc, at);
                 stretch.toPc = std::max(stretch.toPc, at);

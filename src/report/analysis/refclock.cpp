@@ -10,15 +10,18 @@ namespace {
 void offsetStretch(const ClockSummary& clock, const EpochTable& epochs, const FitByEpoch& byEpoch,
                    RefclockAdvice& advice)
 {
-    bool any = false;
     const std::size_t s = clock.offsetSegment;
-    for (std::size_t i = byEpoch.stretches.bounds[s]; i < byEpoch.stretches.bounds[s + 1]; ++i) {
-        if (byEpoch.kept[i]) {
-            const double leading = epochs.epoch(i).leading;
-            advice.stretchFromPc = any ? advice.stretchFromPc : leading;
-            advice.stretchToPc = leading;
-            any = true;
-        }
+    std::size_t from = byEpoch.stretches.bounds[s];
+    std::size_t to = byEpoch.stretches.bounds[s + 1];
+    while (from < to && !byEpoch.kept[from]) {
+        ++from;
+    }
+    while (to > from && !byEpoch.kept[to - 1]) {
+        --to;
+    }
+    if (from < to) {
+        advice.stretchFromPc = epochs.leading(from);
+        advice.stretchToPc = epochs.leading(to - 1);
     }
 }
 

@@ -114,12 +114,17 @@ double provisionalSlope(const OffsetSeries& series)
     const std::size_t n = series.size();
     const std::size_t lag = std::max<std::size_t>(1, std::min(kStepWindow * 4, n / 4));
     std::vector<double> slopes;
-    for (std::size_t i = 0; i + lag < n; ++i) {
-        const OffsetSeries::Point from = series.point(i);
-        const OffsetSeries::Point to = series.point(i + lag);
-        const double dx = to.x - from.x;
-        if (dx > 0) {
-            slopes.push_back((to.y - from.y) / dx);
+    // The last lag + 1 points, so that each is read once.
+    std::array<OffsetSeries::Point, kStepWindow * 4 + 1> recent{};
+    for (std::size_t j = 0; j < n; ++j) {
+        const OffsetSeries::Point to = series.point(j);
+        recent[j % recent.size()] = to;
+        if (j >= lag) {
+            const OffsetSeries::Point from = recent[(j - lag) % recent.size()];
+            const double dx = to.x - from.x;
+            if (dx > 0) {
+                slopes.push_back((to.y - from.y) / dx);
+            }
         }
     }
     const double slope = quantile(slopes, 0.5);
