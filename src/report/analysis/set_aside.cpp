@@ -32,12 +32,14 @@ SetAside setAside(const OffsetSeries& series, const StepwiseFit& throughAll)
     aside.fenceCentreMs = all.median;
     aside.fenceMs = fence;
     // The fit again from the first one: a stretch with no epoch kept keeps
-    // the intercept of the fit through all.
+    // the intercept of the fit through all. The residuals' memory is the
+    // fit's meanwhile.
+    std::vector<double>().swap(values);
     aside.line = throughAll.line;
     if (aside.count > 0) {
         (void)fitLine(series, throughAll.stretches, aside.kept, aside.line);
     }
-    values.clear();
+    values.reserve(n - aside.count);
     for (std::size_t s = 0; s < stretches.count(); ++s) {
         for (std::size_t i = stretches.bounds[s]; i < stretches.bounds[s + 1]; ++i) {
             if (aside.kept[i]) {

@@ -114,6 +114,7 @@ double provisionalSlope(const OffsetSeries& series)
     const std::size_t n = series.size();
     const std::size_t lag = std::max<std::size_t>(1, std::min(kStepWindow * 4, n / 4));
     std::vector<double> slopes;
+    slopes.reserve(n > lag ? n - lag : 0);
     // The last lag + 1 points, so that each is read once.
     std::array<OffsetSeries::Point, kStepWindow * 4 + 1> recent{};
     for (std::size_t j = 0; j < n; ++j) {
