@@ -1,5 +1,7 @@
 #include "report/analysis/allan.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -7,12 +9,39 @@ namespace {
 // One bit an epoch, read 64 at a time.
 class Bits {
 public:
-    explicit Bits(std::size_t n) : words_((n + 63) / 64, 0) {}
+    explicit Bits(std::size_t n) : words_((n + 63) / 64, 0), size_(n) {}
     void set(std::size_t i) { words_[i / 64] |= std::uint64_t{1} << (i % 64); }
     bool operator[](std::size_t i) const { return ((words_[i / 64] >> (i % 64)) & 1) != 0; }
+    // The first set bit at or after `i`; the count of bits where none is.
+    std::size_t nextSet(std::size_t i) const
+    {
+        while (i < size_) {
+            const std::uint64_t rest = words_[i / 64] >> (i % 64);
+            if (rest != 0) {
+                return std::min(size_, i + static_cast<std::size_t>(std::countr_zero(rest)));
+            }
+            i = (i / 64 + 1) * 64;
+        }
+        return size_;
+    }
+    // Whether every bit of [from, to) is set.
+    bool allSet(std::size_t from, std::size_t to) const
+    {
+        for (std::size_t i = from; i < to;) {
+            const std::size_t end = std::min(to, (i / 64 + 1) * 64);
+            const std::uint64_t wanted = (end - i == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (end - i)) - 1))
+                                         << (i % 64);
+            if ((words_[i / 64] & wanted) != wanted) {
+                return false;
+            }
+            i = end;
+        }
+        return true;
+    }
 
 private:
     std::vector<std::uint64_t> words_;
+    std::size_t size_;
 };
 
 // The first lines' offsets, with `kept` as bits and where each run of
@@ -51,30 +80,28 @@ AllanData allanData(const EpochTable& epochs, const ClockSummary& clock, const s
 }
 
 // The sum of the squared second differences m epochs apart and their
-// count, over the terms whose three epochs are kept and in one run.
+// count, over the terms whose three epochs are kept and in one run, in the
+// order of their first epoch.
 void termsAt(const AllanData& data, std::size_t m, double& sum, std::uint64_t& terms)
 {
     const std::size_t n = data.offsetMs.size();
-    // Runs begun up to i and up to k = i + 2m: k is in i's run while none
-    // begins in (i, k].
-    std::size_t runsToI = 0;
-    std::size_t runsToK = 0;
-    for (std::size_t k = 0; k <= 2 * m && k < n; ++k) {
-        runsToK += data.runBegins[k] ? 1 : 0;
-    }
-    for (std::size_t i = 0; i + 2 * m < n; ++i) {
-        const std::size_t j = i + m;
-        const std::size_t k = i + 2 * m;
-        if (i > 0) {
-            runsToI += data.runBegins[i] ? 1 : 0;
-            runsToK += data.runBegins[k] ? 1 : 0;
+    const double* const offset = data.offsetMs.data();
+    for (std::size_t begin = 0; begin < n;) {
+        const std::size_t end = data.runBegins.nextSet(begin + 1);
+        // Terms i, i + m, i + 2m within [begin, end).
+        if (end - begin > 2 * m) {
+            const std::size_t last = end - 2 * m;
+            const bool allKept = data.kept.allSet(begin, end);
+            for (std::size_t i = begin; i < last; ++i) {
+                if (!allKept && (!data.kept[i] || !data.kept[i + m] || !data.kept[i + 2 * m])) {
+                    continue;
+                }
+                const double d = (offset[i + 2 * m] - 2.0 * offset[i + m] + offset[i]) / 1000.0;
+                sum += d * d;
+                ++terms;
+            }
         }
-        if (runsToI != runsToK || !data.kept[i] || !data.kept[j] || !data.kept[k]) {
-            continue;
-        }
-        const double d = (data.offsetMs[k] - 2.0 * data.offsetMs[j] + data.offsetMs[i]) / 1000.0;
-        sum += d * d;
-        ++terms;
+        begin = end;
     }
 }
 

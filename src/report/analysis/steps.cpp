@@ -52,16 +52,13 @@ double windowMedian(const Levels& level, std::size_t begin)
 
 // shift(i): the median of the kStepWindow levels from i on less that of
 // the kStepWindow before, for i = kStepWindow, kStepWindow + 1 ... in
-// turn, each level read once. The medians of the last kStepWindow + 1
-// windows are at hand.
+// turn, each level read once. The window slides: the level that leaves it
+// goes from the sorted window, the one that comes goes in after those not
+// above it, so that the window is sorted as medianOfWindow sorts it. The
+// medians of the last kStepWindow + 1 windows are at hand.
 class ShiftScan {
 public:
-    explicit ShiftScan(const Levels& level) : level_(level)
-    {
-        for (std::size_t i = 0; i + 1 < kStepWindow && i < level.size(); ++i) {
-            levels_[i] = level[i];
-        }
-    }
+    explicit ShiftScan(const Levels& level) : level_(level) {}
     // The next i; they come in order.
     double shift(std::size_t i)
     {
@@ -76,20 +73,48 @@ public:
 private:
     static constexpr std::size_t kRing = 2 * kStepWindow;
 
+    void insert(double v, std::size_t count)
+    {
+        std::size_t j = count;
+        for (; j > 0 && sorted_[j - 1] > v; --j) {
+            sorted_[j] = sorted_[j - 1];
+        }
+        sorted_[j] = v;
+    }
+
+    // The oldest of its equals: the first of them.
+    void remove(double v)
+    {
+        std::size_t j = 0;
+        while (sorted_[j] != v) {
+            ++j;
+        }
+        for (; j + 1 < kStepWindow; ++j) {
+            sorted_[j] = sorted_[j + 1];
+        }
+    }
+
     void advance()
     {
-        // The window [next_, next_ + kStepWindow): its last level is new.
-        levels_[(next_ + kStepWindow - 1) % kRing] = level_[next_ + kStepWindow - 1];
-        std::array<double, kStepWindow> window{};
-        for (std::size_t k = 0; k < kStepWindow; ++k) {
-            window[k] = levels_[(next_ + k) % kRing];
+        if (next_ == 0) {
+            for (std::size_t k = 0; k < kStepWindow; ++k) {
+                levels_[k] = level_[k];
+                insert(levels_[k], k);
+            }
+        } else {
+            // The window [next_, next_ + kStepWindow): its last level is new.
+            remove(levels_[(next_ - 1) % kRing]);
+            const double v = level_[next_ + kStepWindow - 1];
+            levels_[(next_ + kStepWindow - 1) % kRing] = v;
+            insert(v, kStepWindow - 1);
         }
-        medians_[next_ % kRing] = medianOfWindow(window);
+        medians_[next_ % kRing] = (sorted_[(kStepWindow - 1) / 2] + sorted_[kStepWindow / 2]) / 2;
         ++next_;
     }
 
     const Levels& level_;
     std::array<double, kRing> levels_{};
+    std::array<double, kStepWindow> sorted_{};
     std::array<double, kRing> medians_{};
     std::size_t next_ = 0; // the first window whose median is not made yet
 };
