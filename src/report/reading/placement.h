@@ -53,7 +53,7 @@ struct LinePlacement {
 // seconds of day lie within 7.3e-12 s of their ms (half an ulp below
 // 86401), so their floor is the ms's whole seconds, and what is left
 // rounds to the float of its ms unless a float's midpoint lies that close:
-// kFractions says where it does not (fractionTable).
+// kFractions says where it does not.
 inline LinePlacement placeLineReference(const TimedLine& line, bool table)
 {
     const UtcPlacement placed = placeOnUtc(leadingOf(line), secondsOfDayOf(line, table));
@@ -66,9 +66,10 @@ struct FractionTable {
     float fraction[1000];
     bool nearMidpoint[1000];
 };
-const FractionTable& fractionTable();
+FractionTable makeFractionTable();
+inline const FractionTable kFractions = makeFractionTable();
 
-inline LinePlacement placeLineFast(const TimedLine& line, bool table)
+[[gnu::always_inline]] inline LinePlacement placeLineFast(const TimedLine& line, bool table)
 {
     constexpr std::int64_t kDayUs = 86400000000;
     constexpr std::int64_t kMarginUs = 1000;
@@ -83,7 +84,7 @@ inline LinePlacement placeLineFast(const TimedLine& line, bool table)
         --days;
     }
     const auto ms = static_cast<std::size_t>(ofDayMs % 1000);
-    const FractionTable& fractions = fractionTable();
+    const FractionTable& fractions = kFractions;
     if (rest < kMarginUs || rest > kDayUs - kMarginUs || fractions.nearMidpoint[ms]) {
         return placeLineReference(line, table);
     }
