@@ -56,6 +56,33 @@ void sortByStamp(TimedLines& lines, std::size_t begin, std::size_t end)
     }
 }
 
+// The intervals between consecutive epochs, in whole seconds.
+class IntervalCount {
+public:
+    void add(std::int64_t interval)
+    {
+        if (interval >= 1 && interval <= kLongest) {
+            ++count_[static_cast<std::size_t>(interval)];
+        }
+    }
+    // The most common (the shorter among equals; 1 when there are none).
+    std::int64_t usual() const
+    {
+        std::int64_t usual = 1;
+        for (std::int64_t interval = 2; interval <= kLongest; ++interval) {
+            if (count_[static_cast<std::size_t>(interval)] > count_[static_cast<std::size_t>(usual)]) {
+                usual = interval;
+            }
+        }
+        return usual;
+    }
+
+private:
+    // Longer intervals than this are gaps whatever the cadence.
+    static constexpr std::int64_t kLongest = 3600;
+    std::vector<std::uint64_t> count_ = std::vector<std::uint64_t>(kLongest + 1, 0);
+};
+
 } // namespace
 
 std::uint32_t EpochTable::selectFirstLine(std::size_t e) const
@@ -126,6 +153,7 @@ EpochTable buildEpochs(const std::vector<TagCount>& tags, bool table, TimedLines
     timed.shrink(kept);
     epochs.lines = std::move(timed);
     TimedLines& lines = epochs.lines;
+    IntervalCount intervals;
     std::int64_t nextSecond = lines.empty() ? 0 : epochs.place(lines[0]).second;
     for (std::size_t begin = 0; begin < lines.size();) {
         const std::int64_t second = nextSecond;
@@ -138,30 +166,13 @@ EpochTable buildEpochs(const std::vector<TagCount>& tags, bool table, TimedLines
         }
         sortByStamp(lines, begin, end);
         epochs.addEpoch(static_cast<std::uint32_t>(end - begin));
+        if (end < lines.size()) {
+            intervals.add(nextSecond - second);
+        }
         begin = end;
     }
+    epochs.interval = intervals.usual();
     return epochs;
 }
 
-std::int64_t epochInterval(const EpochTable& epochs)
-{
-    // Longer intervals than this are gaps whatever the cadence.
-    constexpr std::int64_t kLongest = 3600;
-    std::vector<std::uint64_t> count(kLongest + 1, 0);
-    std::int64_t previous = 0;
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        const std::int64_t second = epochs.epoch(i).second;
-        const std::int64_t interval = second - previous;
-        if (i > 0 && interval >= 1 && interval <= kLongest) {
-            ++count[static_cast<std::size_t>(interval)];
-        }
-        previous = second;
-    }
-    std::int64_t usual = 1;
-    for (std::int64_t interval = 2; interval <= kLongest; ++interval) {
-        if (count[static_cast<std::size_t>(interval)] > count[static_cast<std::size_t>(usual)]) {
-            usual = interval;
-        }
-    }
-    return usual;
-}
+std::int64_t epochInterval(const EpochTable& epochs) { return epochs.interval; }

@@ -27,6 +27,7 @@ public:
     TimedLines lines;           // of the timed types, by second, each second's by leading number
     bool table = false;         // LogSurvey::table: how the lines' times of day are read
     double firstTimedPc = 0.0;  // the leading number of the log's first timed line
+    std::int64_t interval = 1;  // epochInterval's
 
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
