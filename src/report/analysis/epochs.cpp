@@ -105,17 +105,6 @@ void EpochTable::addEpoch(std::uint32_t count)
     nextLine_ += count;
 }
 
-Epoch EpochTable::epoch(std::size_t e) const
-{
-    const std::uint32_t begin = firstLine(e);
-    const std::uint32_t end = begin + lineCount_[e];
-    const TimedLine& first = lines[begin];
-    const LinePlacement placed = place(first);
-    const double leading = leadingOf(first);
-    const double offset = 1000.0 * ((leading - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
-    return Epoch{placed.second, leading, offset, begin, end};
-}
-
 double EpochTable::offsetMs(const TimedLine& line) const { return lineOffsetMs(line, table); }
 
 std::int64_t EpochTable::sinceFirstUs(std::size_t e) const

@@ -41,7 +41,16 @@ public:
         return first;
     }
     std::uint32_t lineCount(std::size_t e) const { return lineCount_[e]; }
-    Epoch epoch(std::size_t e) const;
+    Epoch epoch(std::size_t e) const
+    {
+        const std::uint32_t begin = firstLine(e);
+        const TimedLine& first = lines[begin];
+        const LinePlacement placed = place(first);
+        const double leading = leadingOf(first);
+        const double offset =
+            1000.0 * ((leading - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
+        return Epoch{placed.second, leading, offset, begin, begin + lineCount_[e]};
+    }
     // Its first line's leading number alone.
     double leading(std::size_t e) const { return leadingOf(lines[firstLine(e)]); }
 
