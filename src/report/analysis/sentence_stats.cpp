@@ -95,6 +95,9 @@ SentenceFigures sentenceStatistics(const std::vector<TagCount>& tags, const Epoc
             ++perPosition[p];
         }
     }
+    // Where one type holds every line, its median is that of all lines.
+    bool oneType = false;
+    double allLinesMedianMs = 0.0;
     {
         Grouped byTag = groupLineOffsets(epochs, clock, byEpoch, perTag,
                                          [](std::uint16_t tag, std::size_t) { return std::size_t{tag}; });
@@ -107,12 +110,21 @@ SentenceFigures sentenceStatistics(const std::vector<TagCount>& tags, const Epoc
             stats.firstInEpoch = firsts[t];
             if (stats.timed) {
                 stats.offsets = summarize(byTag.group(t));
+                if (perTag[t] == epochs.lines.size()) {
+                    oneType = true;
+                    allLinesMedianMs = stats.offsets.medianMs;
+                }
             }
             figures.sentences.push_back(stats);
         }
     }
     std::stable_sort(figures.sentences.begin(), figures.sentences.end(),
                      [](const SentenceStats& a, const SentenceStats& b) { return a.lines > b.lines; });
+    // One line an epoch: the first position holds them all.
+    if (perPosition.size() == 1 && oneType) {
+        figures.positions.push_back(PositionStats{1, perPosition[0], allLinesMedianMs});
+        return figures;
+    }
     Grouped byPosition = groupLineOffsets(epochs, clock, byEpoch, perPosition,
                                           [](std::uint16_t, std::size_t position) { return position; });
     for (std::size_t p = 0; p < perPosition.size(); ++p) {
