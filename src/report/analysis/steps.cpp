@@ -25,20 +25,22 @@ private:
     double slope_;
 };
 
-// The median of kStepWindow values, by insertion sort: this runs once an
-// epoch.
-double medianOfWindow(const std::array<double, kStepWindow>& values)
+// The median of kStepWindow values: this runs once an epoch, so by a
+// sorting network (Batcher's odd-even merge for eight), without a branch.
+double medianOfWindow(std::array<double, kStepWindow> v)
 {
-    double sorted[kStepWindow] = {};
-    for (std::size_t i = 0; i < kStepWindow; ++i) {
-        const double v = values[i];
-        std::size_t j = i;
-        for (; j > 0 && sorted[j - 1] > v; --j) {
-            sorted[j] = sorted[j - 1];
-        }
-        sorted[j] = v;
+    static_assert(kStepWindow == 8);
+    static constexpr std::array<std::array<int, 2>, 19> kNetwork = {{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2},
+                                                                     {1, 3}, {4, 6}, {5, 7}, {1, 2}, {5, 6},
+                                                                     {0, 4}, {1, 5}, {2, 6}, {3, 7}, {2, 4},
+                                                                     {3, 5}, {1, 2}, {3, 4}, {5, 6}}};
+    for (const auto& [a, b] : kNetwork) {
+        const double low = std::min(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
+        const double high = std::max(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
+        v[static_cast<std::size_t>(a)] = low;
+        v[static_cast<std::size_t>(b)] = high;
     }
-    return (sorted[(kStepWindow - 1) / 2] + sorted[kStepWindow / 2]) / 2;
+    return (v[(kStepWindow - 1) / 2] + v[kStepWindow / 2]) / 2;
 }
 
 double windowMedian(const Levels& level, std::size_t begin)
@@ -52,13 +54,16 @@ double windowMedian(const Levels& level, std::size_t begin)
 
 // shift(i): the median of the kStepWindow levels from i on less that of
 // the kStepWindow before, for i = kStepWindow, kStepWindow + 1 ... in
-// turn, each level read once. The window slides: the level that leaves it
-// goes from the sorted window, the one that comes goes in after those not
-// above it, so that the window is sorted as medianOfWindow sorts it. The
-// medians of the last kStepWindow + 1 windows are at hand.
+// turn, each level read once. The medians of the last kStepWindow + 1
+// windows are at hand.
 class ShiftScan {
 public:
-    explicit ShiftScan(const Levels& level) : level_(level) {}
+    explicit ShiftScan(const Levels& level) : level_(level)
+    {
+        for (std::size_t i = 0; i + 1 < kStepWindow && i < level.size(); ++i) {
+            levels_[i] = level[i];
+        }
+    }
     // The next i; they come in order.
     double shift(std::size_t i)
     {
@@ -73,48 +78,20 @@ public:
 private:
     static constexpr std::size_t kRing = 2 * kStepWindow;
 
-    void insert(double v, std::size_t count)
-    {
-        std::size_t j = count;
-        for (; j > 0 && sorted_[j - 1] > v; --j) {
-            sorted_[j] = sorted_[j - 1];
-        }
-        sorted_[j] = v;
-    }
-
-    // The oldest of its equals: the first of them.
-    void remove(double v)
-    {
-        std::size_t j = 0;
-        while (sorted_[j] != v) {
-            ++j;
-        }
-        for (; j + 1 < kStepWindow; ++j) {
-            sorted_[j] = sorted_[j + 1];
-        }
-    }
-
     void advance()
     {
-        if (next_ == 0) {
-            for (std::size_t k = 0; k < kStepWindow; ++k) {
-                levels_[k] = level_[k];
-                insert(levels_[k], k);
-            }
-        } else {
-            // The window [next_, next_ + kStepWindow): its last level is new.
-            remove(levels_[(next_ - 1) % kRing]);
-            const double v = level_[next_ + kStepWindow - 1];
-            levels_[(next_ + kStepWindow - 1) % kRing] = v;
-            insert(v, kStepWindow - 1);
+        // The window [next_, next_ + kStepWindow): its last level is new.
+        levels_[(next_ + kStepWindow - 1) % kRing] = level_[next_ + kStepWindow - 1];
+        std::array<double, kStepWindow> window{};
+        for (std::size_t k = 0; k < kStepWindow; ++k) {
+            window[k] = levels_[(next_ + k) % kRing];
         }
-        medians_[next_ % kRing] = (sorted_[(kStepWindow - 1) / 2] + sorted_[kStepWindow / 2]) / 2;
+        medians_[next_ % kRing] = medianOfWindow(window);
         ++next_;
     }
 
     const Levels& level_;
     std::array<double, kRing> levels_{};
-    std::array<double, kStepWindow> sorted_{};
     std::array<double, kRing> medians_{};
     std::size_t next_ = 0; // the first window whose median is not made yet
 };
