@@ -1,6 +1,7 @@
 // The report's pieces: the Theil-Sen slope against every pair sorted, the
 // reading of a line against the converter's parser, the tag escape.
 #include "report/output/escape.h"
+#include "report/analysis/epochs.h"
 #include "report/analysis/quantiles.h"
 #include "report/analysis/theil_sen.h"
 #include "report/reading/line_reading.h"
@@ -157,6 +158,34 @@ TEST(Placement, OffsetIsTakenModuloADayAroundZero)
     EXPECT_NEAR(placeOnUtc(1797379200.0 + 39600.0, 0.0).offset, 39600.0, 1e-6);
     EXPECT_FALSE(placeOnUtc(1e300, 0.0).valid);
     EXPECT_FALSE(placeOnUtc(INFINITY, 0.0).valid);
+}
+
+// Each epoch's first line in integer microseconds, for the fit: its stamp
+// since the first epoch's and its offset, exact for stamps of six decimals,
+// across a midnight and a leap second, and the doubles as the parser's.
+TEST(EpochTable, GivesTheFitIntegerMicroseconds)
+{
+    const char* const lines[] = {
+        "1797379199.300001,$GPZDA,235959.25\n", // 50.001 ms late
+        "1797379199.200000,$GPZDA,235959.25\n", // the epoch's first line: 50 ms early
+        "1797379200.123457,$GPZDA,235960.125\n", // a leap second joins the next day's first
+        "1797379201.999999,$GPZDA,000001.999\n",
+    };
+    LogSurveyor surveyor;
+    for (const char* line : lines) {
+        surveyLine(surveyor, line);
+    }
+    LogSurvey survey = finishSurvey(std::move(surveyor));
+    const EpochTable epochs = buildEpochs(survey.tags, survey.table, std::move(survey.timed));
+    ASSERT_EQ(epochs.size(), 3U);
+    const std::int64_t since[] = {0, 923457, 2799999};
+    const std::int64_t offset[] = {-50000, -1543, 999};
+    for (std::size_t e = 0; e < 3; ++e) {
+        EXPECT_EQ(epochs.sinceFirstUs(e), since[e]) << e;
+        EXPECT_EQ(epochs.offsetUs(e), offset[e]) << e;
+    }
+    EXPECT_EQ(epochs.epoch(0).leading, 1797379199.2);
+    EXPECT_EQ(epochs.epoch(1).second, epochs.epoch(2).second - 1);
 }
 
 TEST(EscapeTag, ValidUtf8StaysOtherBytesAreEscaped)
