@@ -105,7 +105,6 @@ void EpochTable::addEpoch(std::uint32_t count)
     nextLine_ += count;
 }
 
-double EpochTable::offsetMs(const TimedLine& line) const { return lineOffsetMs(line, table); }
 
 std::int64_t EpochTable::sinceFirstUs(std::size_t e) const
 {
@@ -117,14 +116,6 @@ std::int64_t EpochTable::offsetUs(std::size_t e) const
     const TimedLine& first = lines[firstLine(e)];
     const std::uint32_t msOfSecond = (first.reported() & 0xffff) % 1000;
     return first.stampUs() - (place(first).second * 1000000 + static_cast<std::int64_t>(msOfSecond) * 1000);
-}
-
-double lineOffsetMs(const TimedLine& line, bool table)
-{
-    // The fraction of the second as a float: the figures are those of the
-    // report that kept it so.
-    const LinePlacement placed = placeLineFast(line, table);
-    return 1000.0 * ((leadingOf(line) - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
 }
 
 EpochTable buildEpochs(const std::vector<TagCount>& tags, bool table, TimedLines timed)

@@ -57,7 +57,7 @@ public:
     // A line's values, as the survey placed it.
     LinePlacement place(const TimedLine& line) const { return placeLineFast(line, table); }
     double leading(const TimedLine& line) const { return leadingOf(line); }
-    // Leading number minus the UTC it reports, in ms.
+    // Leading number minus the UTC it reports, in ms (lineOffsetMs).
     double offsetMs(const TimedLine& line) const;
 
     // The exact values of an epoch's first line, in integer microseconds,
@@ -83,8 +83,16 @@ private:
     mutable std::uint32_t nextFirst_ = 0;
 };
 
-// A line's offset in ms: leading number minus the UTC it reports.
-double lineOffsetMs(const TimedLine& line, bool table);
+// A line's offset in ms: leading number minus the UTC it reports. The
+// fraction of the second as a float: the figures are those of the report
+// that kept it so.
+inline double lineOffsetMs(const TimedLine& line, bool table)
+{
+    const LinePlacement placed = placeLineFast(line, table);
+    return 1000.0 * ((leadingOf(line) - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
+}
+
+inline double EpochTable::offsetMs(const TimedLine& line) const { return lineOffsetMs(line, table); }
 
 // `timed`: the survey's timed lines, by second. The lines of types that
 // are not timed go; each second's are ordered by leading number, those of

@@ -179,7 +179,7 @@ bool readFrom(const char* text, std::string_view line, LineReading& reading)
         return false;
     }
     reading.hasTag = tagEnd > tagBegin;
-    reading.tag = line.substr(tagBegin, tagEnd - tagBegin);
+    reading.tag = std::string_view(line.data() + tagBegin, tagEnd - tagBegin); // within the line or its end
     reading.tagKey = loadEightChars(text + tagBegin) & firstBytesMask(static_cast<int>(std::min<std::size_t>(reading.tag.size(), 8)));
     if (!reading.hasTag || text[tagEnd] == '\0') {
         return true;
@@ -207,8 +207,12 @@ bool readLogLineFast(std::string_view line, LineReading& reading)
     if (line.empty()) {
         return false;
     }
-    // Zeros past the line and eight more bytes for the last load.
-    char padded[kReadBytes + 8] = {};
+    // Zeros past the line and eight more bytes for the last load, stored
+    // a word at a time rather than by a call.
+    std::uint64_t padded[(kReadBytes + 8) / 8];
+    for (std::uint64_t& word : padded) {
+        word = 0;
+    }
     std::memcpy(padded, line.data(), line.size());
-    return readFrom(padded, line, reading);
+    return readFrom(reinterpret_cast<const char*>(padded), line, reading);
 }
