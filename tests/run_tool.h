@@ -55,7 +55,8 @@ struct LaterSignal {
 struct RunOptions {
     StdoutMode stdoutMode = StdoutMode::Captured;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
-    rlim_t dataLimit = RLIM_INFINITY; // like `ulimit -d`: the heap and private mappings, in bytes
+    // Like `ulimit -d`: the heap and private mappings, in bytes.
+    rlim_t dataLimit = RLIM_INFINITY;
     rlim_t fileSizeLimit = RLIM_INFINITY; // like `ulimit -f`, in bytes
     bool unprivileged = false; // as root, run as the user nobody, so that permissions apply
     bool stdoutNonBlocking = false; // the captured pipe set to O_NONBLOCK, as some callers leave it

@@ -124,7 +124,10 @@ struct Events {
     long slipAt;
 };
 
-Events eventsOf(long seconds) { return Events{seconds * 3 / 10, seconds * 6 / 10, seconds * 8 / 10}; }
+Events eventsOf(long seconds)
+{
+    return Events{seconds * 3 / 10, seconds * 6 / 10, seconds * 8 / 10};
+}
 
 // The log; the count of its lines, -1 after a message.
 long writeLog(const Shape& shape)
@@ -153,8 +156,7 @@ long writeLog(const Shape& shape)
                 const double pcMs = kOffsetMs + kDriftPpm * 1e-3 * (trueTime - static_cast<double>(kStart)) +
                                     (i >= at.stepAt ? kStepMs : 0.0);
                 const double pc = trueTime + pcMs / 1000.0;
-                const std::string body =
-                    sentenceBody(s, reported, tenth, std::string(s.tag) == "GPGSV" ? ++gsv : 0);
+                const std::string body = sentenceBody(s, reported, tenth, std::string(s.tag) == "GPGSV" ? ++gsv : 0);
                 std::fprintf(log, "%.6f,%s\r\n", pc, body.c_str());
                 ++lines;
             }

@@ -46,21 +46,23 @@ TEST(LineReadingFast, TakesTheCommonLinesAndDeclinesTheRest)
     const Case cases[] = {
         {"1797377400.123456,$GPZDA,233000.25,15,12,2026,00,00*65\r\n", true},
         {"1797377400.1 $GPGGA,000000,4807.038,N\n", true},
-        {"1797377400.1,$GPRMC,235960.999,A\n", true},  // a leap second
-        {"1797377400.1,$GPRMC,236100.0,A\n", true},    // 61 s: no time
-        {"1797377400.1,$GPRMC,240000.0,A\n", true},    // hour 24: no time
-        {"1797377400.1,$GPZDA,233000.25*65\n", true},  // no whole field
-        {"1797377400.1,$GPZDA,233000.2567\n", true},   // "%6lf" reads 00.256
+        {"1797377400.1,$GPRMC,235960.999,A\n", true}, // a leap second
+        {"1797377400.1,$GPRMC,236100.0,A\n", true},   // 61 s: no time
+        {"1797377400.1,$GPRMC,240000.0,A\n", true},   // hour 24: no time
+        {"1797377400.1,$GPZDA,233000.25*65\n", true}, // no whole field
+        {"1797377400.1,$GPZDA,233000.2567\n", true},  // "%6lf" reads 00.256
         {"1797377400.1,$GPGSV,3,1,11,03\n", true},
         {"1797377400.1,,,$GPZDA,,233000\n", true},
         {"1797377400.1,$GPZDA\n", true},
-        {"1797377400.1,$GPZDA,2330\0" "00\n"s, true},
-        {"1797377400.1\n", true},                     // no tag
-        {"$GPZDA,233000.00,15,12,2026\n", true},      // stores nothing
+        {"1797377400.1,$GPZDA,2330\0"
+         "00\n"s,
+         true},
+        {"1797377400.1\n", true},                // no tag
+        {"$GPZDA,233000.00,15,12,2026\n", true}, // stores nothing
         {"\0x"s, true},
         {"1797377400.1,$GPZDA_TAG_OF_24_BYTES__,233000\n", true},
         {"1797377400.1,$GPZDA_TAG_OF_25_BYTES___,233000\n", false},
-        {"8589934591.5,$GPZDA,233000\n", true},       // 2^33 - 1
+        {"8589934591.5,$GPZDA,233000\n", true}, // 2^33 - 1
         {"8589934592.5,$GPZDA,233000\n", false},
         {"1797377400.1234567,$GPZDA,233000\n", false}, // seven decimals
         {"1484006981609,$GPZDA,233000\n", false},      // no point
@@ -129,8 +131,8 @@ private:
 
     std::string timeField()
     {
-        static const char* const kFields[] = {"235960.999", "235961", "240000", "236000", "000000", "2359",
-                                              "235959.", "235959.1234", "235959x", "3", ""};
+        static const char* const kFields[] = {"235960.999", "235961",      "240000",  "236000", "000000", "2359",
+                                              "235959.",    "235959.1234", "235959x", "3",      ""};
         if (chance(30)) {
             return oneOf(kFields);
         }

@@ -40,8 +40,9 @@ TEST(ReportMemory, TheRuleHoldsAndTooLittleEndsWithAMessage)
 #endif
     TempDir dir;
     // Ten lines an epoch; one; two timed among five.
-    const std::vector<std::vector<std::string>> shapes = {
-        {"--hz", "10", "--sentences", "1", "40000"}, {"--sentences", "1", "200000"}, {"--sentences", "5", "60000"}};
+    const std::vector<std::vector<std::string>> shapes = {{"--hz", "10", "--sentences", "1", "40000"},
+                                                          {"--sentences", "1", "200000"},
+                                                          {"--sentences", "5", "60000"}};
     for (const std::vector<std::string>& shape : shapes) {
         const std::string log = dir.file("shape.log");
         std::vector<std::string> generate{NMEACLOCK_TRUTH_GENERATOR};
@@ -52,8 +53,7 @@ TEST(ReportMemory, TheRuleHoldsAndTooLittleEndsWithAMessage)
         const ProgramResult free = runProgram({kReport, "--json", log});
         ASSERT_EQ(free.status, 0) << free.err;
         const nlohmann::json report = nlohmann::json::parse(free.out);
-        const rlim_t rule =
-            ruleBytes(report["timed_lines"].get<double>(), report["epochs"].get<double>());
+        const rlim_t rule = ruleBytes(report["timed_lines"].get<double>(), report["epochs"].get<double>());
         const ProgramResult limited = runProgram({kReport, "--json", log}, "/dev/null", rule);
         EXPECT_EQ(limited.status, 0) << what << ": " << limited.err;
         EXPECT_EQ(limited.out, free.out) << what;

@@ -75,13 +75,14 @@ TEST(TheilSen, NoPairWithDifferentX)
 TEST(Quantiles, FastAgreesWithSortingOnce)
 {
     std::mt19937_64 random(11);
-    const std::vector<std::vector<double>> qs = {{0.05, 0.25, 0.5, 0.75, 0.95}, {0.25, 0.5, 0.75}, {0.5},
-                                                 {0.0, 0.0, 1.0},                {0.5, 0.5, 0.51}, {0.1, 0.9, 1.0}};
+    const std::vector<std::vector<double>> qs = {
+        {0.05, 0.25, 0.5, 0.75, 0.95}, {0.25, 0.5, 0.75}, {0.5}, {0.0, 0.0, 1.0}, {0.5, 0.5, 0.51}, {0.1, 0.9, 1.0}};
     for (int trial = 0; trial < 400; ++trial) {
         const std::size_t n = trial < 20 ? static_cast<std::size_t>(trial) : 1 + random() % 3000;
         std::vector<double> values(n);
         for (double& v : values) {
-            v = trial % 3 == 0 ? static_cast<double>(random() % 7) : std::ldexp(static_cast<double>(random() % 100000), -7);
+            v = trial % 3 == 0 ? static_cast<double>(random() % 7)
+                               : std::ldexp(static_cast<double>(random() % 100000), -7);
         }
         for (const std::vector<double>& q : qs) {
             std::vector<double> fastValues = values;
@@ -166,8 +167,8 @@ TEST(Placement, OffsetIsTakenModuloADayAroundZero)
 TEST(EpochTable, GivesTheFitIntegerMicroseconds)
 {
     const char* const lines[] = {
-        "1797379199.300001,$GPZDA,235959.25\n", // 50.001 ms late
-        "1797379199.200000,$GPZDA,235959.25\n", // the epoch's first line: 50 ms early
+        "1797379199.300001,$GPZDA,235959.25\n",  // 50.001 ms late
+        "1797379199.200000,$GPZDA,235959.25\n",  // the epoch's first line: 50 ms early
         "1797379200.123457,$GPZDA,235960.125\n", // a leap second joins the next day's first
         "1797379201.999999,$GPZDA,000001.999\n",
     };

@@ -26,10 +26,11 @@ void addGap(const Epoch& previous, const Epoch& epoch, double slope, std::int64_
     const std::int64_t reported = epoch.second - previous.second;
     // A receiver that skips a second reports it without the PC time
     // passing: the PC clock says how many seconds really went by.
-    const double elapsed =
-        std::round((epoch.leading - previous.leading) - slope / 1000.0 * (epoch.leading - previous.leading));
-    const std::int64_t passed =
-        elapsed < static_cast<double>(reported) ? static_cast<std::int64_t>(std::max(elapsed, 1.0)) : reported;
+    const double elapsed = std::round((epoch.leading - previous.leading) -
+                                      slope / 1000.0 * (epoch.leading - previous.leading));
+    const std::int64_t passed = elapsed < static_cast<double>(reported)
+                                    ? static_cast<std::int64_t>(std::max(elapsed, 1.0))
+                                    : reported;
     // Epochs due at the receiver's cadence; one that drifts off the
     // cadence by a second or so is not a gap.
     const std::int64_t missing = passed / cadence - 1 - asideBetween;

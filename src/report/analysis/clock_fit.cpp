@@ -16,7 +16,10 @@ namespace {
 constexpr double kSlopeResolution = 1e-6;
 
 // By x, ties by y, as the Theil-Sen slope takes them.
-bool inOrder(double xa, double ya, double xb, double yb) { return xa < xb || (xa == xb && ya < yb); }
+bool inOrder(double xa, double ya, double xb, double yb)
+{
+    return xa < xb || (xa == xb && ya < yb);
+}
 
 // Points [begin, end) in that order; mostly they are already.
 void sortSegment(SegmentedPoints& points, std::size_t begin, std::size_t end)
@@ -34,7 +37,8 @@ void sortSegment(SegmentedPoints& points, std::size_t begin, std::size_t end)
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = static_cast<std::uint32_t>(begin + i);
     }
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return inOrder(x[a], y[a], x[b], y[b]); });
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return inOrder(x[a], y[a], x[b], y[b]); });
     std::vector<double> sortedX(order.size());
     std::vector<double> sortedY(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {

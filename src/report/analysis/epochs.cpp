@@ -155,4 +155,7 @@ EpochTable buildEpochs(const std::vector<TagCount>& tags, bool table, TimedLines
     return epochs;
 }
 
-std::int64_t epochInterval(const EpochTable& epochs) { return epochs.interval; }
+std::int64_t epochInterval(const EpochTable& epochs)
+{
+    return epochs.interval;
+}

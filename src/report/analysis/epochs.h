@@ -47,8 +47,8 @@ public:
         const TimedLine& first = lines[begin];
         const LinePlacement placed = place(first);
         const double leading = leadingOf(first);
-        const double offset =
-            1000.0 * ((leading - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
+        const double offset = 1000.0 *
+                              ((leading - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
         return Epoch{placed.second, leading, offset, begin, begin + lineCount_[e]};
     }
     // Its first line's leading number alone.
@@ -73,7 +73,7 @@ public:
 private:
     std::uint32_t selectFirstLine(std::size_t e) const;
 
-    std::vector<std::uint8_t> lineCount_; // padded to a multiple of 8
+    std::vector<std::uint8_t> lineCount_;   // padded to a multiple of 8
     std::vector<std::uint32_t> groupStart_; // of epochs 8k
     std::size_t count_ = 0;
     std::uint32_t nextLine_ = 0;
@@ -92,7 +92,10 @@ inline double lineOffsetMs(const TimedLine& line, bool table)
     return 1000.0 * ((leadingOf(line) - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
 }
 
-inline double EpochTable::offsetMs(const TimedLine& line) const { return lineOffsetMs(line, table); }
+inline double EpochTable::offsetMs(const TimedLine& line) const
+{
+    return lineOffsetMs(line, table);
+}
 
 // `timed`: the survey's timed lines, by second. The lines of types that
 // are not timed go; each second's are ordered by leading number, those of

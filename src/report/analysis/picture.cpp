@@ -27,8 +27,7 @@ std::vector<PlotPoint> plotPoints(const EpochTable& epochs, const std::vector<Se
     return points;
 }
 
-std::vector<FitStretch> fitStretches(const EpochTable& epochs, const ClockSummary& clock,
-                                     const FitByEpoch& byEpoch)
+std::vector<FitStretch> fitStretches(const EpochTable& epochs, const ClockSummary& clock, const FitByEpoch& byEpoch)
 {
     std::vector<FitStretch> stretches;
     if (!clock.valid) {

@@ -20,7 +20,10 @@ Position positionOf(double q, std::size_t n)
     return Position{below, position - static_cast<double>(below)};
 }
 
-double interpolate(double low, double high, double weight) { return low + weight * (high - low); }
+double interpolate(double low, double high, double weight)
+{
+    return low + weight * (high - low);
+}
 
 } // namespace
 
@@ -67,8 +70,7 @@ void quantilesReference(std::span<double> values, std::span<const double> q, std
         }
         const Position p = positionOf(q[i], values.size());
         const double low = values[p.below];
-        at[i] = p.weight == 0.0 || p.below + 1 >= values.size() ? low
-                                                                 : interpolate(low, values[p.below + 1], p.weight);
+        at[i] = p.weight == 0.0 || p.below + 1 >= values.size() ? low : interpolate(low, values[p.below + 1], p.weight);
     }
 }
 

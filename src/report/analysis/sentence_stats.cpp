@@ -39,8 +39,8 @@ void forEachLineOffset(const EpochTable& table, const ClockSummary& clock, const
             const std::uint32_t end = begin + table.lineCount(e);
             for (std::uint32_t i = begin; i < end; ++i) {
                 const TimedLine& line = table.lines[i];
-                const double value =
-                    table.offsetMs(line) - clock.slope * (table.leading(line) - clock.originPc) - stepsMs;
+                const double value = table.offsetMs(line) - clock.slope * (table.leading(line) - clock.originPc) -
+                                     stepsMs;
                 fn(line.tag(), i - begin, value);
             }
         }
@@ -53,7 +53,10 @@ struct Grouped {
     std::vector<std::size_t> start;
     std::vector<double> values;
 
-    std::span<double> group(std::size_t g) { return std::span<double>(values).subspan(start[g], start[g + 1] - start[g]); }
+    std::span<double> group(std::size_t g)
+    {
+        return std::span<double>(values).subspan(start[g], start[g + 1] - start[g]);
+    }
 };
 
 // `count[g]`: how many values `groupOf` puts in group g.

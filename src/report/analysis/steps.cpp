@@ -30,10 +30,25 @@ private:
 double medianOfWindow(std::array<double, kStepWindow> v)
 {
     static_assert(kStepWindow == 8);
-    static constexpr std::array<std::array<int, 2>, 19> kNetwork = {{{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2},
-                                                                     {1, 3}, {4, 6}, {5, 7}, {1, 2}, {5, 6},
-                                                                     {0, 4}, {1, 5}, {2, 6}, {3, 7}, {2, 4},
-                                                                     {3, 5}, {1, 2}, {3, 4}, {5, 6}}};
+    static constexpr std::array<std::array<int, 2>, 19> kNetwork = {{{0, 1},
+                                                                     {2, 3},
+                                                                     {4, 5},
+                                                                     {6, 7},
+                                                                     {0, 2},
+                                                                     {1, 3},
+                                                                     {4, 6},
+                                                                     {5, 7},
+                                                                     {1, 2},
+                                                                     {5, 6},
+                                                                     {0, 4},
+                                                                     {1, 5},
+                                                                     {2, 6},
+                                                                     {3, 7},
+                                                                     {2, 4},
+                                                                     {3, 5},
+                                                                     {1, 2},
+                                                                     {3, 4},
+                                                                     {5, 6}}};
     for (const auto& [a, b] : kNetwork) {
         const double low = std::min(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
         const double high = std::max(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);

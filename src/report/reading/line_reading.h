@@ -14,7 +14,8 @@ struct LineReading {
     bool validTime = false;
     bool finiteLeading = false;
     std::string_view tag; // the stored tag: into `fields`, or into the line while it is read
-    std::uint64_t tagKey = 0; // its first eight bytes, zeros after a shorter one (swar_digits.h's order)
+    // The tag's first eight bytes, zeros after a shorter one (swar_digits.h's order).
+    std::uint64_t tagKey = 0;
     double leading = 0.0;
     // Of a valid time: the time of day as reportedCode gives it, and the
     // leading number in microseconds where it is finite and within

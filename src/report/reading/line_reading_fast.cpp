@@ -52,7 +52,10 @@ constexpr std::array<bool, 256> kStoresNothing = [] {
     return table;
 }();
 
-constexpr bool endsField(char c) { return c == '\0' || isLogBlank(c); }
+constexpr bool endsField(char c)
+{
+    return c == '\0' || isLogBlank(c);
+}
 
 // The separators from `at` on; kReadBytes where they reach that far.
 std::size_t skipBlanks(const char* text, std::size_t at)
@@ -180,7 +183,8 @@ bool readFrom(const char* text, std::string_view line, LineReading& reading)
     }
     reading.hasTag = tagEnd > tagBegin;
     reading.tag = std::string_view(line.data() + tagBegin, tagEnd - tagBegin); // within the line or its end
-    reading.tagKey = loadEightChars(text + tagBegin) & firstBytesMask(static_cast<int>(std::min<std::size_t>(reading.tag.size(), 8)));
+    reading.tagKey = loadEightChars(text + tagBegin) &
+                     firstBytesMask(static_cast<int>(std::min<std::size_t>(reading.tag.size(), 8)));
     if (!reading.hasTag || text[tagEnd] == '\0') {
         return true;
     }

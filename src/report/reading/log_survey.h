@@ -53,7 +53,7 @@ struct LogSurveyor {
     // The run of timed lines of one second that the last ones make.
     std::int64_t runSecond = 0;
     std::size_t runLength = 0;
-    bool bySecond = true; // the timed lines kept are in the order of their seconds
+    bool bySecond = true;                         // the timed lines kept are in the order of their seconds
     std::size_t compactAt = std::size_t{1} << 20; // timed lines kept before they are compacted again
     LineReading reading; // the parser's record, reused line after line
 };

@@ -16,9 +16,9 @@ FractionTable makeFractionTable()
         if (ms == 0) {
             continue;
         }
-        const double up =
-            (static_cast<double>(fraction) +
-             static_cast<double>(std::nextafter(fraction, std::numeric_limits<float>::infinity()))) / 2;
+        const double up = (static_cast<double>(fraction) +
+                           static_cast<double>(std::nextafter(fraction, std::numeric_limits<float>::infinity()))) /
+                          2;
         const double down = (static_cast<double>(fraction) + static_cast<double>(std::nextafter(fraction, 0.0F))) / 2;
         made.nearMidpoint[ms] = std::fabs(value - up) < kCloseTo || std::fabs(value - down) < kCloseTo;
     }

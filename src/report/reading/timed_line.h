@@ -47,10 +47,7 @@ public:
     }
     // minuteOfDay << 16 | ms of that minute.
     std::uint32_t reported() const { return words_[2] >> 5; }
-    std::uint16_t tag() const
-    {
-        return static_cast<std::uint16_t>(((words_[2] & 31U) << 6) | (words_[0] & 63U));
-    }
+    std::uint16_t tag() const { return static_cast<std::uint16_t>(((words_[2] & 31U) << 6) | (words_[0] & 63U)); }
 
 private:
     std::uint32_t words_[3] = {};
@@ -88,7 +85,10 @@ inline std::int64_t microsecondsOf(double leading)
     return near;
 }
 
-inline double leadingOf(const TimedLine& line) { return static_cast<double>(line.stampUs()) / 1e6; }
+inline double leadingOf(const TimedLine& line)
+{
+    return static_cast<double>(line.stampUs()) / 1e6;
+}
 
 // As the parser sums them: the whole minutes, then the seconds. A table's
 // is read as one number.
