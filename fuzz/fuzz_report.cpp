@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ++lines;
         at = end;
     }
-    const Report report = analyseSurvey(finishSurvey(std::move(surveyor)));
+    const Report report = analyseSurvey(finishSurvey(std::move(surveyor)), true);
     if (report.lines != lines) {
         __builtin_trap();
     }

@@ -55,6 +55,8 @@ struct LaterSignal {
 struct RunOptions {
     StdoutMode stdoutMode = StdoutMode::Captured;
     rlim_t addressSpaceLimit = RLIM_INFINITY;
+    // Like `ulimit -d`: the heap and private mappings, in bytes.
+    rlim_t dataLimit = RLIM_INFINITY;
     rlim_t fileSizeLimit = RLIM_INFINITY; // like `ulimit -f`, in bytes
     bool unprivileged = false; // as root, run as the user nobody, so that permissions apply
     bool stdoutNonBlocking = false; // the captured pipe set to O_NONBLOCK, as some callers leave it
@@ -261,6 +263,7 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
         ::close(outPipe[0]);
         ::close(errPipe[0]);
         run_tool_detail::setLimit(RLIMIT_AS, options.addressSpaceLimit);
+        run_tool_detail::setLimit(RLIMIT_DATA, options.dataLimit);
         run_tool_detail::setLimit(RLIMIT_FSIZE, options.fileSizeLimit);
         for (const int signal : options.ignoredSignals) {
             ::signal(signal, SIG_IGN);

@@ -1,6 +1,8 @@
 // The report's pieces: the Theil-Sen slope against every pair sorted, the
 // reading of a line against the converter's parser, the tag escape.
 #include "report/output/escape.h"
+#include "report/analysis/epochs.h"
+#include "report/analysis/quantiles.h"
 #include "report/analysis/theil_sen.h"
 #include "report/reading/line_reading.h"
 #include "report/reading/log_survey.h"
@@ -8,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 
 namespace {
@@ -66,6 +70,35 @@ TEST(TheilSen, NoPairWithDifferentX)
     EXPECT_FALSE(theilSenSlopeReference(points).valid);
 }
 
+// Ties, runs of equal values, a count of one and two, and quantiles that
+// share an order statistic or fall on neighbours.
+TEST(Quantiles, FastAgreesWithSortingOnce)
+{
+    std::mt19937_64 random(11);
+    const std::vector<std::vector<double>> qs = {
+        {0.05, 0.25, 0.5, 0.75, 0.95}, {0.25, 0.5, 0.75}, {0.5}, {0.0, 0.0, 1.0}, {0.5, 0.5, 0.51}, {0.1, 0.9, 1.0}};
+    for (int trial = 0; trial < 400; ++trial) {
+        const std::size_t n = trial < 20 ? static_cast<std::size_t>(trial) : 1 + random() % 3000;
+        std::vector<double> values(n);
+        for (double& v : values) {
+            v = trial % 3 == 0 ? static_cast<double>(random() % 7)
+                               : std::ldexp(static_cast<double>(random() % 100000), -7);
+        }
+        for (const std::vector<double>& q : qs) {
+            std::vector<double> fastValues = values;
+            std::vector<double> referenceValues = values;
+            std::vector<double> fast(q.size());
+            std::vector<double> reference(q.size());
+            quantilesFast(fastValues, q, fast);
+            quantilesReference(referenceValues, q, reference);
+            for (std::size_t i = 0; i < q.size(); ++i) {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(fast[i]), std::bit_cast<std::uint64_t>(reference[i]))
+                    << "n " << n << ", q " << q[i];
+            }
+        }
+    }
+}
+
 TEST(LineReading, TimeOnlyFromAWholeFirstDataField)
 {
     struct Case {
@@ -99,7 +132,8 @@ TEST(LineReading, TimeOnlyFromAWholeFirstDataField)
         EXPECT_EQ(reading.validTime && reading.finiteLeading, c.validTime) << c.line;
         EXPECT_EQ(std::string(reading.tag), c.tag) << c.line;
         if (c.validTime) {
-            EXPECT_DOUBLE_EQ(reading.secondsOfDay, c.secondsOfDay) << c.line;
+            EXPECT_DOUBLE_EQ(secondsOfDayOf(TimedLine(reading.stampUs, reading.reported, 0), false), c.secondsOfDay)
+                << c.line;
         }
     }
 }
@@ -125,6 +159,34 @@ TEST(Placement, OffsetIsTakenModuloADayAroundZero)
     EXPECT_NEAR(placeOnUtc(1797379200.0 + 39600.0, 0.0).offset, 39600.0, 1e-6);
     EXPECT_FALSE(placeOnUtc(1e300, 0.0).valid);
     EXPECT_FALSE(placeOnUtc(INFINITY, 0.0).valid);
+}
+
+// Each epoch's first line in integer microseconds, for the fit: its stamp
+// since the first epoch's and its offset, exact for stamps of six decimals,
+// across a midnight and a leap second, and the doubles as the parser's.
+TEST(EpochTable, GivesTheFitIntegerMicroseconds)
+{
+    const char* const lines[] = {
+        "1797379199.300001,$GPZDA,235959.25\n",  // 50.001 ms late
+        "1797379199.200000,$GPZDA,235959.25\n",  // the epoch's first line: 50 ms early
+        "1797379200.123457,$GPZDA,235960.125\n", // a leap second joins the next day's first
+        "1797379201.999999,$GPZDA,000001.999\n",
+    };
+    LogSurveyor surveyor;
+    for (const char* line : lines) {
+        surveyLine(surveyor, line);
+    }
+    LogSurvey survey = finishSurvey(std::move(surveyor));
+    const EpochTable epochs = buildEpochs(survey.tags, survey.table, std::move(survey.timed));
+    ASSERT_EQ(epochs.size(), 3U);
+    const std::int64_t since[] = {0, 923457, 2799999};
+    const std::int64_t offset[] = {-50000, -1543, 999};
+    for (std::size_t e = 0; e < 3; ++e) {
+        EXPECT_EQ(epochs.sinceFirstUs(e), since[e]) << e;
+        EXPECT_EQ(epochs.offsetUs(e), offset[e]) << e;
+    }
+    EXPECT_EQ(epochs.epoch(0).leading, 1797379199.2);
+    EXPECT_EQ(epochs.epoch(1).second, epochs.epoch(2).second - 1);
 }
 
 TEST(EscapeTag, ValidUtf8StaysOtherBytesAreEscaped)

@@ -15,9 +15,12 @@ struct ProgramResult {
     int status = -1;
 };
 
-inline ProgramResult runProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null")
+// `dataLimit`: RLIMIT_DATA for the program, in bytes.
+inline ProgramResult runProgram(const std::vector<std::string>& args, const std::string& input = "/dev/null",
+                                rlim_t dataLimit = RLIM_INFINITY)
 {
     RunOptions options;
+    options.dataLimit = dataLimit;
     options.program = args.at(0);
     options.mayWriteErrors = true;
     options.standardInput = input;

@@ -18,5 +18,5 @@ struct AllanPoint {
 // + x[i])^2 / (2 tau^2 terms)). A term needs its three epochs present and
 // `kept` in the fit, in one run of epochs at the cadence without a step:
 // terms that straddle a gap or a step are left out.
-std::vector<AllanPoint> allanDeviation(const std::vector<Epoch>& epochs, const ClockSummary& clock,
+std::vector<AllanPoint> allanDeviation(const EpochTable& epochs, const ClockSummary& clock,
                                        const std::vector<bool>& kept);

@@ -10,26 +10,26 @@
 #include "report/analysis/set_aside.h"
 #include "report/analysis/steps.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace {
 
 // The UTC seconds of the first and last epoch kept in the fit, or of all
 // epochs where there is no fit.
-void timeSpan(const std::vector<Epoch>& epochs, const FittedClock& clock, Report& report)
+void timeSpan(const EpochTable& epochs, const FittedClock& clock, Report& report)
 {
     if (clock.summary.valid) {
-        bool any = false;
-        for (std::size_t i = 0; i < epochs.size(); ++i) {
-            if (clock.byEpoch.kept[i]) {
-                report.firstSecond = any ? report.firstSecond : epochs[i].second;
-                report.lastSecond = epochs[i].second;
-                any = true;
-            }
+        const std::vector<bool>& kept = clock.byEpoch.kept;
+        const auto first = std::find(kept.begin(), kept.end(), true);
+        if (first != kept.end()) {
+            const auto last = std::find(kept.rbegin(), kept.rend(), true);
+            report.firstSecond = epochs.epoch(static_cast<std::size_t>(first - kept.begin())).second;
+            report.lastSecond = epochs.epoch(static_cast<std::size_t>(kept.rend() - last) - 1).second;
         }
     } else if (!epochs.empty()) {
-        report.firstSecond = epochs.front().second;
-        report.lastSecond = epochs.back().second;
+        report.firstSecond = epochs.epoch(0).second;
+        report.lastSecond = epochs.epoch(epochs.size() - 1).second;
     }
     report.spanS = static_cast<double>(report.lastSecond - report.firstSecond);
 }
@@ -38,15 +38,15 @@ void timeSpan(const std::vector<Epoch>& epochs, const FittedClock& clock, Report
 // clock's figures; what they work with goes when they are done.
 FittedClock fitClock(const EpochTable& epochs)
 {
-    const OffsetSeries series = firstLineOffsets(epochs.epochs);
-    const StepwiseFit throughAll = fitThroughSteps(series, findSteps(series.x, series.y));
+    const OffsetSeries series(epochs);
+    const StepwiseFit throughAll = fitThroughSteps(series, findSteps(series));
     const SetAside aside = setAside(series, throughAll);
-    return clockFigures(epochs.epochs, series, throughAll, aside, epochs.firstTimedPc, epochInterval(epochs.epochs));
+    return clockFigures(series, throughAll, aside, epochs.firstTimedPc, epochInterval(epochs));
 }
 
 } // namespace
 
-Report analyseSurvey(LogSurvey survey)
+Report analyseSurvey(LogSurvey survey, bool picture)
 {
     Report report;
     report.table = survey.table;
@@ -57,20 +57,22 @@ Report analyseSurvey(LogSurvey survey)
 
     const EpochTable epochs = buildEpochs(survey.tags, survey.table, std::move(survey.timed));
     report.timedLines = epochs.lines.size();
-    report.epochs = epochs.epochs.size();
+    report.epochs = epochs.size();
 
     const FittedClock clock = fitClock(epochs);
     report.clock = clock.summary;
-    timeSpan(epochs.epochs, clock, report);
+    timeSpan(epochs, clock, report);
 
     SentenceFigures figures = sentenceStatistics(survey.tags, epochs, clock.summary, clock.byEpoch);
     report.sentences = std::move(figures.sentences);
     report.positions = std::move(figures.positions);
     addCountRows(report.sentences, survey.untaggedLines, survey.otherTagLines);
 
-    report.adev = allanDeviation(epochs.epochs, clock.summary, clock.byEpoch.kept);
-    report.refclock = refclockAdvice(clock.summary, report.sentences, epochs.epochs, clock.byEpoch);
-    report.plotPoints = plotPoints(epochs, report.sentences, clock.summary.originPc);
-    report.stretches = fitStretches(epochs.epochs, clock.summary, clock.byEpoch);
+    report.adev = allanDeviation(epochs, clock.summary, clock.byEpoch.kept);
+    report.refclock = refclockAdvice(clock.summary, report.sentences, epochs, clock.byEpoch);
+    if (picture) {
+        report.plotPoints = plotPoints(epochs, report.sentences, clock.summary.originPc);
+    }
+    report.stretches = fitStretches(epochs, clock.summary, clock.byEpoch);
     return report;
 }

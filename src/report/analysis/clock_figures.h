@@ -45,9 +45,10 @@ struct ClockSummary {
     std::vector<Gap> gaps;
 };
 
-// What the fit says of each epoch, for the steps after it.
+// What the fit says of each epoch, for the steps after it: its stretch and
+// whether it was kept.
 struct FitByEpoch {
-    std::vector<std::size_t> stretch;
+    Stretches stretches;
     std::vector<bool> kept;
 };
 
@@ -61,5 +62,5 @@ struct FittedClock {
 // on the stretch of the first epoch kept, the steps' sizes, and the gaps at
 // the receiver's `cadence`. Only the count of first lines and the cadence
 // where the fit is not valid.
-FittedClock clockFigures(const std::vector<Epoch>& epochs, const OffsetSeries& series, const StepwiseFit& throughAll,
-                         const SetAside& aside, double firstTimedPc, std::int64_t cadence);
+FittedClock clockFigures(const OffsetSeries& series, const StepwiseFit& throughAll, const SetAside& aside,
+                         double firstTimedPc, std::int64_t cadence);

@@ -10,7 +10,10 @@
 struct Stretches {
     std::vector<std::size_t> stepAt; // the first epoch after each step
     std::vector<std::size_t> bounds; // 0, stepAt, then the count of epochs
-    std::vector<std::size_t> of;     // per epoch: its stretch
+
+    std::size_t count() const { return bounds.empty() ? 0 : bounds.size() - 1; }
+    // The stretch of an epoch.
+    std::size_t of(std::size_t epoch) const;
 };
 
 Stretches stretchesBetween(const std::vector<std::size_t>& stepAt, std::size_t epochs);
@@ -20,12 +23,17 @@ Stretches stretchesBetween(const std::vector<std::size_t>& stepAt, std::size_t e
 struct LineFit {
     double slope = 0.0;              // ms of offset per s of leading number
     std::vector<double> interceptMs; // per stretch, at the first epoch's leading number (x = 0)
-    std::vector<double> residualMs;  // per epoch
+
+    // Of an epoch's point, in its stretch.
+    double residualMs(const OffsetSeries::Point& point, std::size_t stretch) const
+    {
+        return point.y - (interceptMs[stretch] + slope * point.x);
+    }
 };
 
 // The Theil-Sen slope (theil_sen.h) through the epochs `use` holds, pairs
 // within a stretch only, and each stretch's intercept the median of what
-// the slope leaves there; residuals for every epoch. A stretch with none
+// the slope leaves there. A stretch with none
 // of those epochs keeps the intercept `fit` had. False, with `fit` as it
 // was, when no two of those epochs in a stretch have different leading
 // numbers.

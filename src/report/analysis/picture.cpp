@@ -17,19 +17,17 @@ std::vector<PlotPoint> plotPoints(const EpochTable& epochs, const std::vector<Se
             stride[s.tagIndex] = std::max<std::uint64_t>(1, (s.lines + kPointsPerType - 1) / kPointsPerType);
         }
     }
-    for (const Epoch& epoch : epochs.epochs) {
-        for (std::uint32_t i = epoch.begin; i < epoch.end; ++i) {
-            const TimedLine& line = epochs.lines[i];
-            if (seen[line.tag]++ % stride[line.tag] == 0) {
-                points.push_back(PlotPoint{line.leading - originPc, lineOffsetMs(line), line.tag});
-            }
+    for (std::size_t i = 0; i < epochs.lines.size(); ++i) {
+        const TimedLine& line = epochs.lines[i];
+        const std::uint16_t tag = line.tag();
+        if (seen[tag]++ % stride[tag] == 0) {
+            points.push_back(PlotPoint{epochs.leading(line) - originPc, epochs.offsetMs(line), tag});
         }
     }
     return points;
 }
 
-std::vector<FitStretch> fitStretches(const std::vector<Epoch>& epochs, const ClockSummary& clock,
-                                     const FitByEpoch& byEpoch)
+std::vector<FitStretch> fitStretches(const EpochTable& epochs, const ClockSummary& clock, const FitByEpoch& byEpoch)
 {
     std::vector<FitStretch> stretches;
     if (!clock.valid) {
@@ -39,12 +37,15 @@ std::vector<FitStretch> fitStretches(const std::vector<Epoch>& epochs, const Clo
     std::vector<FitStretch> byStretch(clock.interceptMs.size());
     std::transform(clock.interceptMs.begin(), clock.interceptMs.end(), byStretch.begin(),
                    [](double intercept) { return FitStretch{kNone, -kNone, intercept}; });
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        if (byEpoch.kept[i]) {
-            const double at = epochs[i].leading - clock.originPc;
-            FitStretch& stretch = byStretch[byEpoch.stretch[i]];
-            stretch.fromPc = std::min(stretch.fromPc, at);
-            stretch.toPc = std::max(stretch.toPc, at);
+    const Stretches& fitted = byEpoch.stretches;
+    for (std::size_t s = 0; s < fitted.count(); ++s) {
+        for (std::size_t i = fitted.bounds[s]; i < fitted.bounds[s + 1]; ++i) {
+            if (byEpoch.kept[i]) {
+                const double at = epochs.leading(i) - clock.originPc;
+                FitStretch& stretch = byStretch[s];
+                stretch.fromPc = std::min(stretch.fromPc, at);
+                stretch.toPc = std::max(stretch.toPc, at);
+            }
         }
     }
     std::copy_if(byStretch.begin(), byStretch.end(), std::back_inserter(stretches),

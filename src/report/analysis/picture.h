@@ -27,5 +27,4 @@ std::vector<PlotPoint> plotPoints(const EpochTable& epochs, const std::vector<Se
 
 // The fit line runs over the epochs it was fitted through; a stretch with
 // none kept has no line. None where the fit is not valid.
-std::vector<FitStretch> fitStretches(const std::vector<Epoch>& epochs, const ClockSummary& clock,
-                                     const FitByEpoch& byEpoch);
+std::vector<FitStretch> fitStretches(const EpochTable& epochs, const ClockSummary& clock, const FitByEpoch& byEpoch);

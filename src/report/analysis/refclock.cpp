@@ -7,23 +7,28 @@
 namespace {
 
 // The PC times of the first and last epochs kept on the offset's stretch.
-void offsetStretch(const ClockSummary& clock, const std::vector<Epoch>& epochs, const FitByEpoch& byEpoch,
+void offsetStretch(const ClockSummary& clock, const EpochTable& epochs, const FitByEpoch& byEpoch,
                    RefclockAdvice& advice)
 {
-    bool any = false;
-    for (std::size_t i = 0; i < epochs.size(); ++i) {
-        if (byEpoch.kept[i] && byEpoch.stretch[i] == clock.offsetSegment) {
-            advice.stretchFromPc = any ? advice.stretchFromPc : epochs[i].leading;
-            advice.stretchToPc = epochs[i].leading;
-            any = true;
-        }
+    const std::size_t s = clock.offsetSegment;
+    std::size_t from = byEpoch.stretches.bounds[s];
+    std::size_t to = byEpoch.stretches.bounds[s + 1];
+    while (from < to && !byEpoch.kept[from]) {
+        ++from;
+    }
+    while (to > from && !byEpoch.kept[to - 1]) {
+        --to;
+    }
+    if (from < to) {
+        advice.stretchFromPc = epochs.leading(from);
+        advice.stretchToPc = epochs.leading(to - 1);
     }
 }
 
 } // namespace
 
 RefclockAdvice refclockAdvice(const ClockSummary& clock, const std::vector<SentenceStats>& sentences,
-                              const std::vector<Epoch>& epochs, const FitByEpoch& byEpoch)
+                              const EpochTable& epochs, const FitByEpoch& byEpoch)
 {
     RefclockAdvice advice;
     if (!clock.valid) {

@@ -29,4 +29,4 @@ struct RefclockAdvice {
 // From the timed type most often first in its epoch; with the stretch of
 // the offset, where the log has steps.
 RefclockAdvice refclockAdvice(const ClockSummary& clock, const std::vector<SentenceStats>& sentences,
-                              const std::vector<Epoch>& epochs, const FitByEpoch& byEpoch);
+                              const EpochTable& epochs, const FitByEpoch& byEpoch);

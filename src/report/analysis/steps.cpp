@@ -3,71 +3,161 @@
 #include "report/analysis/quantiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
 
-// The median of kStepWindow values, by insertion sort: this runs once an
-// epoch.
-double windowMedian(const std::vector<double>& values, std::size_t begin)
-{
-    double sorted[kStepWindow] = {};
-    for (std::size_t i = 0; i < kStepWindow; ++i) {
-        const double v = values[begin + i];
-        std::size_t j = i;
-        for (; j > 0 && sorted[j - 1] > v; --j) {
-            sorted[j] = sorted[j - 1];
-        }
-        sorted[j] = v;
+// The offsets less the provisional drift: a step shows as a change of
+// level. Made from the series when asked for.
+class Levels {
+public:
+    Levels(const OffsetSeries& series, double slope) : series_(series), slope_(slope) {}
+    std::size_t size() const { return series_.size(); }
+    double operator[](std::size_t i) const
+    {
+        const OffsetSeries::Point p = series_.point(i);
+        return p.y - slope_ * p.x;
     }
-    return (sorted[(kStepWindow - 1) / 2] + sorted[kStepWindow / 2]) / 2;
+
+private:
+    const OffsetSeries& series_;
+    double slope_;
+};
+
+// The median of kStepWindow values: this runs once an epoch, so by a
+// sorting network (Batcher's odd-even merge for eight), without a branch.
+double medianOfWindow(std::array<double, kStepWindow> v)
+{
+    static_assert(kStepWindow == 8);
+    static constexpr std::array<std::array<int, 2>, 19> kNetwork = {{{0, 1},
+                                                                     {2, 3},
+                                                                     {4, 5},
+                                                                     {6, 7},
+                                                                     {0, 2},
+                                                                     {1, 3},
+                                                                     {4, 6},
+                                                                     {5, 7},
+                                                                     {1, 2},
+                                                                     {5, 6},
+                                                                     {0, 4},
+                                                                     {1, 5},
+                                                                     {2, 6},
+                                                                     {3, 7},
+                                                                     {2, 4},
+                                                                     {3, 5},
+                                                                     {1, 2},
+                                                                     {3, 4},
+                                                                     {5, 6}}};
+    for (const auto& [a, b] : kNetwork) {
+        const double low = std::min(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
+        const double high = std::max(v[static_cast<std::size_t>(a)], v[static_cast<std::size_t>(b)]);
+        v[static_cast<std::size_t>(a)] = low;
+        v[static_cast<std::size_t>(b)] = high;
+    }
+    return (v[(kStepWindow - 1) / 2] + v[kStepWindow / 2]) / 2;
 }
+
+double windowMedian(const Levels& level, std::size_t begin)
+{
+    std::array<double, kStepWindow> values{};
+    for (std::size_t i = 0; i < kStepWindow; ++i) {
+        values[i] = level[begin + i];
+    }
+    return medianOfWindow(values);
+}
+
+// shift(i): the median of the kStepWindow levels from i on less that of
+// the kStepWindow before, for i = kStepWindow, kStepWindow + 1 ... in
+// turn, each level read once. The medians of the last kStepWindow + 1
+// windows are at hand.
+class ShiftScan {
+public:
+    explicit ShiftScan(const Levels& level) : level_(level)
+    {
+        for (std::size_t i = 0; i + 1 < kStepWindow && i < level.size(); ++i) {
+            levels_[i] = level[i];
+        }
+    }
+    // The next i; they come in order.
+    double shift(std::size_t i)
+    {
+        while (next_ <= i) {
+            advance();
+        }
+        return median(i) - median(i - kStepWindow);
+    }
+    // Of the window from `begin`, one of the last kStepWindow + 1 scanned.
+    double median(std::size_t begin) const { return medians_[begin % kRing]; }
+
+private:
+    static constexpr std::size_t kRing = 2 * kStepWindow;
+
+    void advance()
+    {
+        // The window [next_, next_ + kStepWindow): its last level is new.
+        levels_[(next_ + kStepWindow - 1) % kRing] = level_[next_ + kStepWindow - 1];
+        std::array<double, kStepWindow> window{};
+        for (std::size_t k = 0; k < kStepWindow; ++k) {
+            window[k] = levels_[(next_ + k) % kRing];
+        }
+        medians_[next_ % kRing] = medianOfWindow(window);
+        ++next_;
+    }
+
+    const Levels& level_;
+    std::array<double, kRing> levels_{};
+    std::array<double, kRing> medians_{};
+    std::size_t next_ = 0; // the first window whose median is not made yet
+};
 
 struct RangeSummary {
     double median;
     double iqr;
 };
 
-RangeSummary summarizeRange(const std::vector<double>& values, std::size_t begin, std::size_t end)
+RangeSummary summarizeRange(const Levels& level, std::size_t begin, std::size_t end)
 {
-    std::vector<double> range(values.begin() + static_cast<std::ptrdiff_t>(begin),
-                              values.begin() + static_cast<std::ptrdiff_t>(end));
+    std::vector<double> range(end - begin);
+    for (std::size_t i = begin; i < end; ++i) {
+        range[i - begin] = level[i];
+    }
     const Quartiles q = quartiles(range);
     return RangeSummary{q.median, q.upper - q.lower};
 }
 
-double provisionalSlope(const std::vector<double>& x, const std::vector<double>& y)
+double provisionalSlope(const OffsetSeries& series)
 {
-    const std::size_t n = x.size();
+    const std::size_t n = series.size();
     const std::size_t lag = std::max<std::size_t>(1, std::min(kStepWindow * 4, n / 4));
     std::vector<double> slopes;
-    for (std::size_t i = 0; i + lag < n; ++i) {
-        const double dx = x[i + lag] - x[i];
-        if (dx > 0) {
-            slopes.push_back((y[i + lag] - y[i]) / dx);
+    slopes.reserve(n > lag ? n - lag : 0);
+    // The last lag + 1 points, so that each is read once.
+    std::array<OffsetSeries::Point, kStepWindow * 4 + 1> recent{};
+    for (std::size_t j = 0; j < n; ++j) {
+        const OffsetSeries::Point to = series.point(j);
+        recent[j % recent.size()] = to;
+        if (j >= lag) {
+            const OffsetSeries::Point from = recent[(j - lag) % recent.size()];
+            const double dx = to.x - from.x;
+            if (dx > 0) {
+                slopes.push_back((to.y - from.y) / dx);
+            }
         }
     }
     const double slope = quantile(slopes, 0.5);
     return std::isfinite(slope) ? slope : 0.0;
 }
 
-// The offsets less the provisional drift: a step shows as a change of level.
-std::vector<double> offsetLevels(const std::vector<double>& x, const std::vector<double>& y)
-{
-    const double slope = provisionalSlope(x, y);
-    std::vector<double> level(x.size());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-        level[i] = y[i] - slope * x[i];
-    }
-    return level;
-}
-
 // kStepFactor times the jitter's interquartile range, at least kMinimumStepMs.
-double stepThreshold(const std::vector<double>& level)
+double stepThreshold(const Levels& level)
 {
-    std::vector<double> jumps;
+    std::vector<double> jumps(level.size() - 1);
+    double previous = level[0];
     for (std::size_t i = 1; i < level.size(); ++i) {
-        jumps.push_back(level[i] - level[i - 1]);
+        const double current = level[i];
+        jumps[i - 1] = current - previous;
+        previous = current;
     }
     const Quartiles q = quartiles(jumps);
     // Differences of neighbours carry the jitter twice.
@@ -80,31 +170,38 @@ struct Candidate {
     bool up;
 };
 
-// The plateaus of `shift` beyond the threshold, each at the split between
-// the levels before and after it that leaves the least absolute deviation.
-std::vector<Candidate> plateauCandidates(const std::vector<double>& level, const std::vector<double>& median,
-                                         const std::vector<double>& shift, double threshold)
+// The plateaus of the shift beyond the threshold, each at the split
+// between the levels before and after it that leaves the least absolute
+// deviation.
+std::vector<Candidate> plateauCandidates(const Levels& level, double threshold)
 {
     const std::size_t n = level.size();
     const std::size_t w = kStepWindow;
+    ShiftScan scan(level);
     std::vector<Candidate> candidates;
     for (std::size_t i = w; i + w <= n;) {
-        if (std::fabs(shift[i]) <= threshold) {
+        const double shift = scan.shift(i);
+        if (std::fabs(shift) <= threshold) {
             ++i;
             continue;
         }
-        const bool up = shift[i] > 0;
+        const bool up = shift > 0;
+        const double before = scan.median(i - w);
         std::size_t last = i;
-        while (last + 1 + w <= n && std::fabs(shift[last + 1]) > threshold && (shift[last + 1] > 0) == up) {
+        while (last + 1 + w <= n) {
+            const double next = scan.shift(last + 1);
+            if (!(std::fabs(next) > threshold && (next > 0) == up)) {
+                break;
+            }
             ++last;
         }
-        const double before = median[i - w];
-        const double after = median[last];
+        const double after = scan.median(last);
         std::size_t best = i;
         double cost = 0.0;
         double bestCost = 0.0;
         for (std::size_t k = i; k < last; ++k) {
-            cost += std::fabs(level[k] - before) - std::fabs(level[k] - after);
+            const double value = level[k];
+            cost += std::fabs(value - before) - std::fabs(value - after);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = k + 1;
@@ -121,8 +218,7 @@ std::vector<Candidate> plateauCandidates(const std::vector<double>& level, const
 // kLastingWindow, differ by more than the threshold (a burst of late lines
 // does not move them), and most of that change lies within kStepWindow
 // epochs of it (a slew spreads it out).
-bool isStep(const std::vector<double>& level, const std::vector<double>& shift,
-            const std::vector<Candidate>& candidates, std::size_t c, double threshold)
+bool isStep(const Levels& level, const std::vector<Candidate>& candidates, std::size_t c, double threshold)
 {
     const std::size_t n = level.size();
     const std::size_t best = candidates[c].split;
@@ -140,7 +236,7 @@ bool isStep(const std::vector<double>& level, const std::vector<double>& shift,
     const RangeSummary sideBefore = summarizeRange(level, best - reach, best);
     const RangeSummary sideAfter = summarizeRange(level, best, best + reach);
     const double lasting = sideAfter.median - sideBefore.median;
-    const double sudden = shift[best];
+    const double sudden = windowMedian(level, best) - windowMedian(level, best - kStepWindow);
     return std::fabs(lasting) > threshold && (lasting > 0) == up && (sudden > 0) == up &&
            std::fabs(sudden) >= kSuddenShare * std::fabs(lasting) &&
            std::fabs(lasting) > kScatterFactor * std::max(sideBefore.iqr, sideAfter.iqr);
@@ -148,28 +244,18 @@ bool isStep(const std::vector<double>& level, const std::vector<double>& shift,
 
 } // namespace
 
-std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vector<double>& y)
+std::vector<std::size_t> findSteps(const OffsetSeries& series)
 {
     std::vector<std::size_t> steps;
-    const std::size_t n = x.size();
-    const std::size_t w = kStepWindow;
-    if (n < 2 * w + 1) {
+    const std::size_t n = series.size();
+    if (n < 2 * kStepWindow + 1) {
         return steps;
     }
-    const std::vector<double> level = offsetLevels(x, y);
+    const Levels level(series, provisionalSlope(series));
     const double threshold = stepThreshold(level);
-    // shift[i]: median of the w epochs from i on minus that of the w before.
-    std::vector<double> median(n - w + 1);
-    for (std::size_t i = 0; i + w <= n; ++i) {
-        median[i] = windowMedian(level, i);
-    }
-    std::vector<double> shift(n, 0.0);
-    for (std::size_t i = w; i + w <= n; ++i) {
-        shift[i] = median[i] - median[i - w];
-    }
-    const std::vector<Candidate> candidates = plateauCandidates(level, median, shift, threshold);
+    const std::vector<Candidate> candidates = plateauCandidates(level, threshold);
     for (std::size_t c = 0; c < candidates.size(); ++c) {
-        if (isStep(level, shift, candidates, c, threshold)) {
+        if (isStep(level, candidates, c, threshold)) {
             steps.push_back(candidates[c].split);
         }
     }

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "report/analysis/epochs.h"
+
 #include <cstddef>
 #include <vector>
 
 // Where the first lines' offset changes for good, far more than its jitter:
 // a PC clock stepped, a receiver slipping or repeating a second.
 //
-// `x` the leading numbers (s, relative), `y` the offsets (ms), in epoch
-// order. Returns the indexes i where a step lies between epoch i-1 and i.
+// `series`: the first lines' offsets (ms) against their leading numbers
+// (s, relative), in epoch order. Returns the indexes i where a step lies
+// between epoch i-1 and i. Its work space is a value a pair of epochs
+// (for the quantiles) and a few windows; the levels and their medians are
+// made from the series as the scan reaches them.
 //
 // The offsets, less a provisional drift (the median slope of pairs
 // kStepWindow * 4 epochs apart), are compared by the medians of the
@@ -22,7 +27,7 @@
 // more than kScatterFactor times the interquartile range of either side's
 // epochs (a latency flipping between two values is not). The fit may still
 // drop a step that fits to nothing (fitThroughSteps).
-std::vector<std::size_t> findSteps(const std::vector<double>& x, const std::vector<double>& y);
+std::vector<std::size_t> findSteps(const OffsetSeries& series);
 
 inline constexpr std::size_t kStepWindow = 8;
 inline constexpr double kMinimumStepMs = 4.0;

@@ -140,7 +140,7 @@ int main(int argc, char* argv[])
         if (!surveyLog(fd, name, surveyor)) {
             return 1;
         }
-        return writeReport(analyseSurvey(finishSurvey(std::move(surveyor))), options, name);
+        return writeReport(analyseSurvey(finishSurvey(std::move(surveyor)), !options.plot.empty()), options, name);
     } catch (const std::bad_alloc&) {
         (void)std::fprintf(stderr, "nmeaclock-report: out of memory reading %s\n", name.c_str());
         return 1;

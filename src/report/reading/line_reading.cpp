@@ -1,8 +1,10 @@
 #include "report/reading/line_reading.h"
 
+#include "common/swar_digits.h"
 #include "parse/log_line_parser.h"
 #include "report/reading/line_fields.h"
 #include "report/reading/time_field.h"
+#include "report/reading/timed_line.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,6 +14,13 @@
 #include <limits>
 
 void readLogLine(std::string_view line, LineReading& reading)
+{
+    if (!readLogLineFast(line, reading)) {
+        readLogLineReference(line, reading);
+    }
+}
+
+void readLogLineReference(std::string_view line, LineReading& reading)
 {
     SentenceFields& fields = reading.fields;
     fields.leadingValue = std::numeric_limits<double>::quiet_NaN();
@@ -29,9 +38,11 @@ void readLogLine(std::string_view line, LineReading& reading)
     reading.hasTag = fields.tag[0] != '\0';
     // The record holds the tag's first bytes, as many as it has room for.
     reading.tag = tagRead.empty() ? std::string_view(fields.tag) : tagRead.substr(0, SentenceFields::kTagCapacity);
+    char first[8] = {};
+    std::memcpy(first, reading.tag.data(), std::min<std::size_t>(reading.tag.size(), sizeof first));
+    reading.tagKey = loadEightChars(first);
     reading.leading = fields.leadingValue;
     reading.finiteLeading = std::isfinite(fields.leadingValue);
-    reading.secondsOfDay = fields.secondsOfDay;
     reading.validTime = false;
     if (!reading.hasTag || fields.hours == INT32_MIN || fields.minutes == INT32_MIN || !(fields.seconds >= 0.0) ||
         !(fields.seconds < 61.0) || fields.hours < 0 || fields.hours >= 24 || fields.minutes < 0 ||
@@ -42,6 +53,12 @@ void readLogLine(std::string_view line, LineReading& reading)
     // a line the C library read is split again.
     reading.validTime =
         tagRead.empty() ? wholeTimeFieldReference(line, fields) : wholeTimeFieldFast(line, tagRead, fields);
+    if (reading.validTime) {
+        reading.reported = reportedCode(fields.hours, fields.minutes, fields.seconds);
+        if (reading.finiteLeading && std::fabs(reading.leading) <= kMaxLeadingS) {
+            reading.stampUs = microsecondsOf(reading.leading);
+        }
+    }
 }
 
 namespace {

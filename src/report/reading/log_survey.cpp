@@ -19,12 +19,28 @@ std::uint32_t hashTag(std::string_view tag)
     });
 }
 
-std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
+// The tags seen last, by the first eight bytes of the tag: the zeros after
+// a shorter one tell its length (a tag holds no NUL), a longer one is
+// compared whole. A burst of a dozen types finds each one here.
+std::uint16_t recentTag(const LogSurveyor& surveyor, std::uint64_t key, std::string_view tag, std::size_t& slot)
 {
-    std::vector<TagCount>& tags = surveyor.survey.tags;
-    if (surveyor.lastTag < tags.size() && tags[surveyor.lastTag].tag == tag) {
-        return surveyor.lastTag;
+    slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 58);
+    const LogSurveyor::RecentTag& recent = surveyor.recent[slot];
+    if (recent.key != key || recent.index == LogSurveyor::kNoTag ||
+        (tag.size() >= 8 && surveyor.survey.tags[recent.index].tag != tag)) {
+        return LogSurveyor::kNoTag;
     }
+    return recent.index;
+}
+
+std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag, std::uint64_t key)
+{
+    std::size_t recentSlot = 0;
+    const std::uint16_t recent = recentTag(surveyor, key, tag, recentSlot);
+    if (recent != LogSurveyor::kNoTag) {
+        return recent;
+    }
+    std::vector<TagCount>& tags = surveyor.survey.tags;
     const std::size_t mask = surveyor.slots.size() - 1;
     for (std::size_t slot = hashTag(tag) & mask;; slot = (slot + 1) & mask) {
         const std::uint16_t index = surveyor.slots[slot];
@@ -34,11 +50,11 @@ std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
             }
             surveyor.slots[slot] = static_cast<std::uint16_t>(tags.size());
             tags.push_back(TagCount{std::string(tag), 0, 0});
-            surveyor.lastTag = surveyor.slots[slot];
-            return surveyor.lastTag;
+            surveyor.recent[recentSlot] = LogSurveyor::RecentTag{key, surveyor.slots[slot]};
+            return surveyor.slots[slot];
         }
         if (tags[index].tag == tag) {
-            surveyor.lastTag = index;
+            surveyor.recent[recentSlot] = LogSurveyor::RecentTag{key, index};
             return index;
         }
     }
@@ -47,40 +63,46 @@ std::uint16_t tagIndex(LogSurveyor& surveyor, std::string_view tag)
 // Sorts the timed lines by second and keeps at most kLinesPerEpoch of
 // each, the first in the log's order. Returns how many it dropped, and in
 // `lastRun` how many lines the last second had before.
-std::uint64_t compactTimedLines(std::vector<TimedLine>& timed, std::size_t& lastRun)
+std::uint64_t compactTimedLines(TimedLines& timed, bool table, std::size_t& lastRun)
 {
-    const auto bySecond = [](const TimedLine& a, const TimedLine& b) { return a.second < b.second; };
-    if (!std::is_sorted(timed.begin(), timed.end(), bySecond)) {
-        std::stable_sort(timed.begin(), timed.end(), bySecond);
-    }
+    const auto bySecond = [table](const TimedLine& a, const TimedLine& b) {
+        return placeLineFast(a, table).second < placeLineFast(b, table).second;
+    };
+    std::stable_sort(timed.begin(), timed.end(), bySecond);
     std::uint64_t dropped = 0;
     std::size_t kept = 0;
     std::size_t run = 0;
+    std::int64_t keptSecond = 0;
     for (std::size_t i = 0; i < timed.size(); ++i) {
-        run = (kept > 0 && timed[kept - 1].second == timed[i].second) ? run + 1 : 1;
+        const std::int64_t second = placeLineFast(timed[i], table).second;
+        run = (kept > 0 && keptSecond == second) ? run + 1 : 1;
         if (run > LogSurvey::kLinesPerEpoch) {
             ++dropped;
             continue;
         }
+        keptSecond = second;
         timed[kept++] = timed[i];
     }
-    timed.resize(kept);
+    timed.shrink(kept);
     lastRun = run;
     return dropped;
 }
 
-void keepTimedLine(LogSurveyor& surveyor, double leading, double secondsOfDay, std::uint16_t tag)
+// `reading`: of a line with a valid time (a table's row: its stamp and
+// reported time read as such).
+void keepTimedLine(LogSurveyor& surveyor, const LineReading& reading, std::uint16_t tag)
 {
     LogSurvey& survey = surveyor.survey;
-    const UtcPlacement place = placeOnUtc(leading, secondsOfDay);
-    if (!place.valid) {
+    if (!reading.finiteLeading || !(std::fabs(reading.leading) <= kMaxLeadingS)) {
         ++survey.unusableLeading;
         return;
     }
+    const TimedLine line(reading.stampUs, reading.reported, tag);
+    const LinePlacement place = placeLineFast(line, survey.table);
     TagCount& count = survey.tags[tag];
     if (count.firstTimedLine == 0) {
         count.firstTimedLine = survey.lines;
-        count.firstTimedPc = leading;
+        count.firstTimedPc = reading.leading;
     }
     // Most logs hold an epoch's lines together: a run of one second is
     // capped here, any other order by the compaction.
@@ -90,15 +112,18 @@ void keepTimedLine(LogSurveyor& surveyor, double leading, double secondsOfDay, s
             return;
         }
     } else {
+        surveyor.bySecond = surveyor.bySecond && (survey.timed.empty() || place.second > surveyor.runSecond);
         surveyor.runSecond = place.second;
         surveyor.runLength = 1;
     }
-    survey.timed.push_back(TimedLine{place.second, leading, static_cast<float>(place.fraction), tag, 0});
-    if (survey.timed.size() >= surveyor.compactAt) {
-        survey.linesPastEpochCap += compactTimedLines(survey.timed, surveyor.runLength);
+    survey.timed.push_back(line);
+    // Lines in the order of their seconds are all capped already.
+    if (survey.timed.size() >= surveyor.compactAt && !surveyor.bySecond) {
+        survey.linesPastEpochCap += compactTimedLines(survey.timed, survey.table, surveyor.runLength);
         if (!survey.timed.empty()) {
-            surveyor.runSecond = survey.timed.back().second;
+            surveyor.runSecond = placeLineFast(survey.timed.back(), survey.table).second;
         }
+        surveyor.bySecond = true;
         surveyor.compactAt = std::max(surveyor.compactAt, 2 * survey.timed.size());
     }
 }
@@ -111,14 +136,17 @@ void surveyTableLine(LogSurveyor& surveyor, std::string_view line)
     }
     TagCount& rows = tags[0];
     ++rows.lines;
-    double leading = 0.0;
+    LineReading& reading = surveyor.reading;
     double secondsOfDay = 0.0;
     // A leading number of 0 is nmeaclock's row for a line it could not read
     // before any it could: no clock reading.
-    if (readTableLine(line, leading, secondsOfDay) && leading != 0.0 && secondsOfDay >= 0.0 &&
+    if (readTableLine(line, reading.leading, secondsOfDay) && reading.leading != 0.0 && secondsOfDay >= 0.0 &&
         secondsOfDay < kDay + 1.0) {
         ++rows.validTime;
-        keepTimedLine(surveyor, leading, secondsOfDay, 0);
+        reading.finiteLeading = true; // readTableLine's numbers are
+        reading.reported = tableReportedCode(secondsOfDay);
+        reading.stampUs = std::fabs(reading.leading) <= kMaxLeadingS ? microsecondsOf(reading.leading) : 0;
+        keepTimedLine(surveyor, reading, 0);
     }
 }
 
@@ -142,25 +170,6 @@ void decideKind(LogSurveyor& surveyor, std::string_view line)
 
 } // namespace
 
-UtcPlacement placeOnUtc(double leading, double secondsOfDay)
-{
-    UtcPlacement place;
-    // Past some 3000 years a leading number is no clock reading, and its
-    // ms no longer fit a double.
-    if (!std::isfinite(leading) || std::fabs(leading) > 1e11 || !(secondsOfDay >= 0.0) || secondsOfDay >= kDay + 1.0) {
-        return place;
-    }
-    const double difference = leading - secondsOfDay;
-    // The day count that puts the offset into (-12 h, +12 h].
-    const double days = std::ceil((difference - kDay / 2) / kDay);
-    place.offset = difference - days * kDay;
-    const double whole = std::floor(secondsOfDay);
-    place.fraction = secondsOfDay - whole;
-    place.second = static_cast<std::int64_t>(whole) + static_cast<std::int64_t>(days) * 86400;
-    place.valid = true;
-    return place;
-}
-
 void surveyLine(LogSurveyor& surveyor, std::string_view line)
 {
     LogSurvey& survey = surveyor.survey;
@@ -181,7 +190,7 @@ void surveyLine(LogSurveyor& surveyor, std::string_view line)
         ++survey.untaggedLines;
         return;
     }
-    const std::uint16_t tag = tagIndex(surveyor, reading.tag);
+    const std::uint16_t tag = tagIndex(surveyor, reading.tag, reading.tagKey);
     if (tag == LogSurveyor::kOtherTags) {
         ++survey.otherTagLines;
         return;
@@ -190,14 +199,16 @@ void surveyLine(LogSurveyor& surveyor, std::string_view line)
     ++count.lines;
     if (reading.validTime) {
         ++count.validTime;
-        keepTimedLine(surveyor, reading.leading, reading.secondsOfDay, tag);
+        keepTimedLine(surveyor, reading, tag);
     }
 }
 
 LogSurvey finishSurvey(LogSurveyor&& surveyor)
 {
     LogSurvey survey = std::move(surveyor.survey);
-    std::size_t lastRun = 0;
-    (void)compactTimedLines(survey.timed, lastRun);
+    if (!surveyor.bySecond) {
+        std::size_t lastRun = 0;
+        (void)compactTimedLines(survey.timed, survey.table, lastRun);
+    }
     return survey;
 }

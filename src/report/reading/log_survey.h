@@ -1,21 +1,15 @@
 #pragma once
 
 #include "report/reading/line_reading.h"
+#include "report/reading/placement.h"
+#include "report/reading/timed_line.h"
+#include "report/reading/timed_lines.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// One line with a valid time: which UTC second it reports and when the PC
-// stamped it. 24 bytes, so that a day at 10 lines a second fits in 21 MB.
-struct TimedLine {
-    std::int64_t second;   // UTC second since the epoch of the leading numbers' day count
-    double leading;        // the leading number, in s
-    float fraction;        // the reported time's part of a second
-    std::uint16_t tag;     // index into LogSurvey::tags
-    std::uint16_t spare;
-};
 
 struct TagCount {
     std::string tag;            // bytes as the parser read them, at most 24
@@ -39,7 +33,7 @@ struct LogSurvey {
     std::uint64_t linesPastEpochCap = 0; // counted, but past kLinesPerEpoch in their epoch
     std::uint64_t unusableLeading = 0;   // a valid time behind a leading number that is no finite number
     std::vector<TagCount> tags;
-    std::vector<TimedLine> timed; // by second once the survey is finished
+    TimedLines timed; // by second once the survey is finished
 };
 
 // The survey while the log is read, with what it carries from line to line.
@@ -51,10 +45,15 @@ struct LogSurveyor {
     bool decided = false; // whether the input is a log or a table
     // Tag lookup: open addressing over survey.tags.
     std::vector<std::uint16_t> slots = std::vector<std::uint16_t>(4096, kNoTag);
-    std::uint16_t lastTag = kNoTag;
+    struct RecentTag {
+        std::uint64_t key = 0; // LineReading::tagKey
+        std::uint16_t index = kNoTag;
+    };
+    std::array<RecentTag, 64> recent{};
     // The run of timed lines of one second that the last ones make.
     std::int64_t runSecond = 0;
     std::size_t runLength = 0;
+    bool bySecond = true;                         // the timed lines kept are in the order of their seconds
     std::size_t compactAt = std::size_t{1} << 20; // timed lines kept before they are compacted again
     LineReading reading; // the parser's record, reused line after line
 };
@@ -67,13 +66,3 @@ void surveyLine(LogSurveyor& surveyor, std::string_view line);
 // compactions as memory grew): the lines this last compaction drops, of a
 // second that comes back later in the log, are not in it.
 LogSurvey finishSurvey(LogSurveyor&& surveyor);
-
-// The UTC second and the offset in s (leading number minus UTC, taken
-// modulo a day into (-12 h, +12 h]) of a time of day stamped `leading`.
-struct UtcPlacement {
-    bool valid = false;
-    std::int64_t second = 0;
-    double fraction = 0.0;
-    double offset = 0.0;
-};
-UtcPlacement placeOnUtc(double leading, double secondsOfDay);
