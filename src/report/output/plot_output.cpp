@@ -59,9 +59,9 @@ struct PlotData {
     int adevBlock = 0;
 };
 
-// One block of points a timed type, then the fit's stretches, then the
-// Allan deviation; gnuplot picks them by index. Empty on success, else why
-// not.
+// Writes one block of points for each timed type, then the fit's
+// stretches, then the Allan deviation; gnuplot picks the blocks by index.
+// Returns an empty string on success, else the reason it failed.
 std::string writePlotData(const Report& report, const std::string& path, TimeUnit unit, PlotData& written)
 {
     std::map<std::uint16_t, std::string> titles;
@@ -151,7 +151,8 @@ std::string plotScript(const Report& report, const PlotData& data, TimeUnit unit
     return script;
 }
 
-// gnuplot -c SCRIPT PNG DATA. Empty on success, else why not.
+// Runs gnuplot -c SCRIPT PNG DATA. Returns an empty string on success,
+// else the reason it failed.
 std::string runGnuplot(const std::string& scriptPath, const std::string& png, const std::string& dataPath)
 {
     pid_t child = 0;

@@ -39,8 +39,8 @@ std::string tagLabel(const SentenceStats& s)
     if (!s.isTag) {
         return "(" + s.label + ")";
     }
-    // A binary line's "tag" can be long: the table stays narrow, and the
-    // JSON has it whole.
+    // A binary line's "tag" can be long: it is cut here so that the table
+    // stays narrow, and the JSON output has it whole.
     constexpr std::size_t kWidest = 16;
     std::string label = escapeTag(s.tag);
     if (label.size() > kWidest) {

@@ -94,8 +94,8 @@ bool surveyLog(int fd, const std::string& name, LogSurveyor& surveyor)
     return true;
 }
 
-// The report first: a picture that cannot be drawn does not take the
-// answers with it.
+// The report is written before the picture, so that a picture that cannot
+// be drawn does not cost the user the report.
 int writeReport(const Report& report, const Options& options, const std::string& name)
 {
     const std::string text =

@@ -150,8 +150,8 @@ void surveyTableLine(LogSurveyor& surveyor, std::string_view line)
     }
 }
 
-// Blank lines before the first text say nothing of the kind; the first
-// line with text tells a table from a log.
+// Blank lines before the first text cannot tell a table from a log; the
+// first line with text decides.
 void decideKind(LogSurveyor& surveyor, std::string_view line)
 {
     LogSurvey& survey = surveyor.survey;
