@@ -43,11 +43,11 @@ int main(int argc, char* argv[])
         std::string line = std::string(stamp) + (random() % 4 == 0 ? " " : ",") + sentence;
         const auto damage = random() % 1000;
         if (damage < 3) {
-            line.clear();                                  // empty
+            line.clear(); // empty
         } else if (damage < 6) {
-            line.resize(random() % line.size());           // cut off mid-sentence
+            line.resize(random() % line.size()); // cut off mid-sentence
         } else if (damage < 9) {
-            line = sentence;                               // no number in front
+            line = sentence; // no number in front
         }
         line += (random() % 3 == 0) ? "\n" : "\r\n";
         std::fwrite(line.data(), 1, line.size(), out);

@@ -89,8 +89,9 @@ int main(int argc, char* argv[])
         } else if (kind < 63) {
             sentence = withChecksum("SDDBT,00" + number(random, 2, 1) + ",f,0" + number(random, 1, 2) + ",M,,F");
         } else if (kind < 68) {
-            sentence = withChecksum("PUBX,00," + time + ",4807.03810,N,01131.00040,E,545.4,G3,2.1,2.0,0.0,84.4,"
-                                                        "0.0,,0.9,1.1,0.8,8,0,0");
+            sentence = withChecksum("PUBX,00," + time +
+                                    ",4807.03810,N,01131.00040,E,545.4,G3,2.1,2.0,0.0,84.4,"
+                                    "0.0,,0.9,1.1,0.8,8,0,0");
         } else if (kind < 71) {
             sentence = withChecksum("PGRME,15.0,M,45.0,M,25.0,M");
         } else if (kind < 74) {

@@ -157,7 +157,8 @@ TEST(BlockBoundaries, EveryProbeLineAcrossTheBlockEndGivesTheReferenceTable)
             const std::string first = lineOfLength(kBlock - cut, false);
             const std::string log = first + probe + after;
             const std::string expected = referenceTable(log);
-            const std::string what = "probe " + std::to_string(&probe - probeLines().data()) + ", cut " + std::to_string(cut);
+            const std::string what = "probe " + std::to_string(&probe - probeLines().data()) + ", cut " +
+                                     std::to_string(cut);
             expectSameTable(convertFromMemory(log), expected, what + ", from memory");
             expectSameTable(convertFromFile(log), expected, what + ", from a file");
             if (::testing::Test::HasFailure()) {
@@ -180,7 +181,8 @@ TEST(BlockBoundaries, LinesAroundTheSummaryThresholdGiveTheReferenceTable)
             const std::string line = lineOfLength(length, digits);
             for (const bool lineFeedAtEnd : {true, false}) {
                 const std::string last = lineFeedAtEnd ? line : line.substr(0, line.size() - 1);
-                for (const std::string& log : {before + line + partial + before + last, last, partial + last + "\n" + partial}) {
+                for (const std::string& log :
+                     {before + line + partial + before + last, last, partial + last + "\n" + partial}) {
                     const std::string what = std::string(digits ? "digits" : "blanks") + " line of " +
                                              std::to_string(length) + (lineFeedAtEnd ? "" : " without line feed") +
                                              " in a log of " + std::to_string(log.size());
@@ -225,8 +227,8 @@ TEST(BlockBoundaries, LongLinesWithTheLongestSummariesGiveTheReferenceTable)
                             " 123456.5");
         longLines.push_back("nan(" + std::string(digits, 'a') + ")" + blanks + "$GPZDA 010203.5");
         longLines.push_back("-nan(" + std::string(digits, '_') + "1" + blanks + "$GPZDA 010203.5");
-        longLines.push_back(std::string(digits, '0') + "e" + blanks + "$GPZDA 010203.5");   // dangling exponent
-        longLines.push_back(std::string(digits, '1') + "e-" + blanks + "$GPZDA 010203.5");  // and its sign
+        longLines.push_back(std::string(digits, '0') + "e" + blanks + "$GPZDA 010203.5");  // dangling exponent
+        longLines.push_back(std::string(digits, '1') + "e-" + blanks + "$GPZDA 010203.5"); // and its sign
         longLines.push_back("12" + mixedBlanks + "$GPZDA " + std::string(digits, '1') + " 2 3");
         longLines.push_back("12 $GPZDA 1" + mixedBlanks + "2" + mixedBlanks + "-" + std::string(digits, '3'));
         longLines.push_back("12 $GPZDA 12 34 " + std::string(digits, '5') + ".5");
@@ -242,9 +244,9 @@ TEST(BlockBoundaries, LongLinesWithTheLongestSummariesGiveTheReferenceTable)
     longLines.push_back(mixedBlanks + std::string(1, '\0') + "1 $X 010203");
     const std::string timeLine = "1797343331.198977,$GPZDA,140211.00,15,12,2026,00,00*60\n";
     for (const std::string& longLine : longLines) {
-        for (const std::string& log : {timeLine + longLine + "\n" + timeLine, timeLine + longLine,
-                                       longLine + "\n" + "5 $X\n" + longLine + "\r\n" + timeLine,
-                                       longLine + "\n99.5,$GPZDA\n\n-1\n"}) {
+        for (const std::string& log :
+             {timeLine + longLine + "\n" + timeLine, timeLine + longLine,
+              longLine + "\n" + "5 $X\n" + longLine + "\r\n" + timeLine, longLine + "\n99.5,$GPZDA\n\n-1\n"}) {
             const std::string what = "long line " + std::to_string(&longLine - longLines.data());
             expectSameTable(convertFromMemory(log), referenceTable(log), what);
             if (::testing::Test::HasFailure()) {

@@ -79,9 +79,9 @@ private:
     std::string trickyNumber()
     {
         static const char* const kSigns[] = {"", "", "", "-", "+"};
-        static const char* const kFollowers[] = {"", "", "", "e", "E5", "x", "p1", ".", ".5", "e-", "i", "n", "5", "(",
-                                                 "nan(1)"};
-        static const char* const kBig[] = {"9007199254740992", "9007199254740993", "9007199254740991.5",
+        static const char* const kFollowers[] = {"",   "",   "",  "e", "E5", "x", "p1",    ".",
+                                                 ".5", "e-", "i", "n", "5",  "(", "nan(1)"};
+        static const char* const kBig[] = {"9007199254740992",     "9007199254740993",     "9007199254740991.5",
                                            "18446744073709551615", "18446744073709551616", "99999999999999999999"};
         std::string number = oneOf(kSigns);
         switch (pick(4)) {
@@ -150,11 +150,10 @@ private:
 
     std::string rest()
     {
-        static const char* const kRests[] = {",15,12,2026,00,00*6A", ",A,4807.038,N,01131.000,E*62", "*6A", "",
-                                             ",1,08,0.9,545.4,M*47", ",x", " 15 12"};
+        static const char* const kRests[] = {
+            ",15,12,2026,00,00*6A", ",A,4807.038,N,01131.000,E*62", "*6A", "", ",1,08,0.9,545.4,M*47", ",x", " 15 12"};
         return oneOf(kRests);
     }
-
 };
 
 // Lines as receivers' logs hold them beyond the time sentences: a list of
@@ -192,10 +191,11 @@ private:
 
     std::string leadingNumber()
     {
-        static const char* const kOdd[] = {"",   ".5",  "-.5", "+.25", ".",  "-",    "+",     "-.",
-                                           "5.", "-0",  "+7",  "5$",   "5#", "5e",   "5.5.5", "0x5",
-                                           "1e3", "inf", "$GPGLL", "#", ".0000000000000000000001", "nan(12)",
-                                           "nan(a b)", "-NaN()"};
+        static const char* const kOdd[] = {
+            "",        ".5",       "-.5",   "+.25", ".",      "-",  "+",
+            "-.",      "5.",       "-0",    "+7",   "5$",     "5#", "5e",
+            "5.5.5",   "0x5",      "1e3",   "inf",  "$GPGLL", "#",  ".0000000000000000000001",
+            "nan(12)", "nan(a b)", "-NaN()"};
         if (chance(10)) {
             return oneOf(kOdd);
         }
@@ -224,11 +224,11 @@ private:
 
     std::string field()
     {
-        static const char* const kWords[] = {"",  "",  "",   "T",   "N",   "A",    "M",   "K",  "f",  "*79",
-                                             "A*4D", "-", "+", ".",  "-.",  "+.",  "e5",  "x",  "Name:", "V",
-                                             "nan(1)", "nan(", "NaN()", "-nan(x)y"};
-        static const char* const kFollowers[] = {"", "", "", "", "", "*4D", "B", "e", "E5", "x", ".", ".5",
-                                                 "i", "n", "-", "+", ":", "q"};
+        static const char* const kWords[] = {"",   "",    "",      "T", "N",      "A",    "M",     "K",
+                                             "f",  "*79", "A*4D",  "-", "+",      ".",    "-.",    "+.",
+                                             "e5", "x",   "Name:", "V", "nan(1)", "nan(", "NaN()", "-nan(x)y"};
+        static const char* const kFollowers[] = {"",  "",  "",   "",  "",  "*4D", "B", "e", "E5",
+                                                 "x", ".", ".5", "i", "n", "-",   "+", ":", "q"};
         switch (pick(6)) {
         case 0:
             return oneOf(kWords);
@@ -280,7 +280,7 @@ private:
     {
         static const char* const kSigns[] = {"", "", "", "", "-", "+"};
         static const char* const kWholes[] = {"8589934591", "8589934592", "8589934593", "4294967296", "0",
-                                              "00", "007", "9999999999", "999", "1"};
+                                              "00",         "007",        "9999999999", "999",        "1"};
         std::string number = kSigns[pick(std::size(kSigns))];
         if (pick(3) == 0) {
             number += kWholes[pick(std::size(kWholes))];
@@ -298,8 +298,8 @@ private:
     std::string timeField()
     {
         static const char* const kSeconds[] = {"59.999", "59.9995", "5.9995", "1.2345", "1.2355", "0.0005",
-                                               "00.000", "9.9996", "99",     "7",      "123456", "-1.5",
-                                               "+1.5",   "59.",    "0.0004", "5.00050"};
+                                               "00.000", "9.9996",  "99",     "7",      "123456", "-1.5",
+                                               "+1.5",   "59.",     "0.0004", "5.00050"};
         std::string time = pick(10) == 0 ? "-123" : digits(4);
         if (pick(3) == 0) {
             return time.append(kSeconds[pick(std::size(kSeconds))]);
@@ -311,7 +311,6 @@ private:
         }
         return time;
     }
-
 };
 
 // How many lines took the fast parser, and how many of those had their
@@ -353,7 +352,8 @@ void expectFastPathsAgree(Generator& generator, FastPathCounts& counts)
         }
         ASSERT_EQ(tableLine(fast, typed), referenceTableLine(reference)) << "line: \"" << line << "\"";
         char text[kMaxFixedValueLength];
-        counts.typed += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1 : 0;
+        counts.typed += (typed.leadingValue.valid && formatFixed3TypedFast(typed.leadingValue, text) != nullptr) ? 1
+                                                                                                                 : 0;
     }
 }
 
@@ -478,8 +478,9 @@ private:
 
     std::string tag()
     {
-        static const char* const kTags[] = {"$GPZDA", "$GNRMC", "$", "$GPZDAX", "$GPZDAXY", "$GPZDAXYZ", "GPZDA",
-                                            "$GP\001DA", "$\x7F\x80\xFF", "$G*", "$1.5", "$GP\rDA"};
+        static const char* const kTags[] = {"$GPZDA",        "$GNRMC",    "$",     "$GPZDAX",
+                                            "$GPZDAXY",      "$GPZDAXYZ", "GPZDA", "$GP\001DA",
+                                            "$\x7F\x80\xFF", "$G*",       "$1.5",  "$GP\rDA"};
         if (oneIn(30)) {
             return std::string("$GP\0DA", 6);
         }
@@ -502,8 +503,8 @@ private:
 
     std::string timeOfDay()
     {
-        static const char* const kEnds[] = {",", ",", ",", " ", "*", "\r", "\n", "e", "x", ".", "5",
-                                            "\t", "\v", "", "-", "+", "i", "p"};
+        static const char* const kEnds[] = {",", ",", ",",  " ",  "*", "\r", "\n", "e", "x",
+                                            ".", "5", "\t", "\v", "",  "-",  "+",  "i", "p"};
         static const char* const kCountSeparators[] = {",", ",", ",", " ", "\t", ",,", "", "."};
         if (oneIn(4)) { // as in GSV sentences: counts where hhmmss would be
             std::string counts = digits(oneIn(8) ? pick(3) : 1);
@@ -529,7 +530,6 @@ private:
         static const char* const kRests[] = {"15,12,2026,00,00*6A", "", "A", "4807.038,N,01131.000,E,1,08*47"};
         return kRests[pick(std::size(kRests))];
     }
-
 };
 
 // The whole line conversion against sscanf and the reference formatter (a
@@ -586,7 +586,7 @@ public:
             static const double kSpecial[] = {0.0, 5e-324, 2.2250738585072014e-308, 1e-4, 5e-5, 0x1p-28, 0x1p-20,
                                               1e13, 9999999999999.9995, 9999999999999.999, 0x1p44, 0x1p-11, 0x1p-12, 0x1p53,
                                               1.7976931348623157e308};
-        // clang-format on
+            // clang-format on
             value = nudge(kSpecial[random_() % std::size(kSpecial)]);
             break;
         }

@@ -34,7 +34,8 @@ public:
             value = std::ldexp(static_cast<double>(random_() >> 11), static_cast<int>(random_() % 2200) - 1130);
             break;
         case 2: // a half in the fourth decimal as typed, x.xxx5, of any size
-            value = std::strtod((std::to_string(random_() % pick<std::uint64_t>({10, 100000, 10000000000ULL, 10000000000000ULL})) +
+            value = std::strtod((std::to_string(random_() %
+                                                pick<std::uint64_t>({10, 100000, 10000000000ULL, 10000000000000ULL})) +
                                  "." + threeDigits() + "5")
                                     .c_str(),
                                 nullptr);
@@ -97,9 +98,9 @@ private:
     std::string threeDigits()
     {
         const auto n = random_() % 1000;
-        return {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+        return {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                static_cast<char>('0' + n % 10)};
     }
-
 };
 
 std::string format(char* (*formatter)(double, char*), double value)

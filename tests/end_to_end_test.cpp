@@ -73,8 +73,8 @@ const std::string kMixedTable = "1734234567.123    45296.780\n"
                       expected.begin()).first - actual.begin());
     // clang-format on
     return ::testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
-                                         << ", first difference at byte " << at << ": \""
-                                         << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40) << "\"";
+                                         << ", first difference at byte " << at << ": \"" << actual.substr(at, 40)
+                                         << "\" instead of \"" << expected.substr(at, 40) << "\"";
 }
 
 class EndToEnd : public ::testing::Test {
@@ -181,11 +181,11 @@ TEST_F(EndToEnd, LogThatDoesNotOpen)
 TEST_F(EndToEnd, TableIsNeverTheLogItself)
 {
     const std::string log = "1,$GPZDA,000001\n";
-    writeFile(dir.file("run.zdapc"), log);             // same name
+    writeFile(dir.file("run.zdapc"), log); // same name
     writeFile(dir.file("linked.txt"), log);
-    fs::create_symlink("linked.txt", dir.path / "linked.zdapc");  // symbolic link
+    fs::create_symlink("linked.txt", dir.path / "linked.zdapc"); // symbolic link
     writeFile(dir.file("hard.txt"), log);
-    fs::create_hard_link(dir.path / "hard.txt", dir.path / "hard.zdapc");  // hard link
+    fs::create_hard_link(dir.path / "hard.txt", dir.path / "hard.zdapc"); // hard link
     for (const auto& [name, table] : {std::pair{"run.zdapc", "run.zdapc"}, std::pair{"linked.txt", "linked.zdapc"},
                                       std::pair{"hard.txt", "hard.zdapc"}}) {
         const RunResult result = run({name});
@@ -245,7 +245,8 @@ TEST_F(EndToEnd, RefusedEchoWriteIsIgnored)
     const rlim_t limit = 1 << 20;
     const std::string echoed(limit, 'e'); // the echo's file is already at the limit
     writeFile(dir.file("echo.txt"), echoed);
-    const RunResult result = run({"s.log", "echo.txt"}, {.stdoutMode = StdoutMode::AppendToFile, .fileSizeLimit = limit});
+    const RunResult result = run({"s.log", "echo.txt"},
+                                 {.stdoutMode = StdoutMode::AppendToFile, .fileSizeLimit = limit});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(sameText(readFile(dir.file("s.zdapc")), repeatedLines(kZdaRow, 12000)));
     EXPECT_TRUE(sameText(readFile(dir.file("echo.txt")), echoed));
@@ -330,8 +331,8 @@ TEST_F(EndToEnd, TableIsWrittenBeforeStandardOutput)
     const std::string echoed = readOutput(tool, static_cast<std::size_t>(waiting));
     const std::string table = readFile(dir.file("order.zdapc"));
     EXPECT_FALSE(echoed.empty());
-    EXPECT_EQ(table.compare(0, echoed.size(), echoed), 0) << "table holds " << table.size() << " bytes, "
-                                                         << echoed.size() << " echoed";
+    EXPECT_EQ(table.compare(0, echoed.size(), echoed), 0)
+        << "table holds " << table.size() << " bytes, " << echoed.size() << " echoed";
     readOutput(tool);
     EXPECT_EQ(finishTool(tool), 1);
 }
@@ -363,10 +364,10 @@ TEST_F(EndToEnd, HostileLinesGiveOneTableLineEach)
 {
     std::string log;
     log += std::string(10 << 20, '7') + ",$GPZDA,000001\n";   // a 10 MB number: past any double
-    log += "2,$" + std::string(5000, 'G') + ",000003\n";        // a long tag
-    log += std::string("3,$GPZDA,00") + '\0' + "0004,junk\n";      // a NUL ends the text
-    log += std::string(1 << 20, ',') + "4 $GPZDA 000005\n";     // a long run of commas
-    log += "5,\x01\xff\x80,000006\r\n";                         // binary noise
+    log += "2,$" + std::string(5000, 'G') + ",000003\n";      // a long tag
+    log += std::string("3,$GPZDA,00") + '\0' + "0004,junk\n"; // a NUL ends the text
+    log += std::string(1 << 20, ',') + "4 $GPZDA 000005\n";   // a long run of commas
+    log += "5,\x01\xff\x80,000006\r\n";                       // binary noise
     writeFile(dir.file("noise.txt"), log);
     const RunResult result = run({"noise.txt"});
     const std::string table = "         inf        1.000\n"
@@ -541,8 +542,8 @@ TEST_F(EndToEnd, TerminalThatIsAlsoTheLogGetsTheEcho)
 TEST_F(EndToEnd, SlowReaderOfNonBlockingOutputGetsEverything)
 {
     writeFile(dir.file("big.txt"), manyLines(100000)); // an echo of 2.6 MB
-    const RunResult result =
-        run({"big.txt"}, {.stdoutNonBlocking = true, .readerDelay = std::chrono::milliseconds(1000)});
+    const RunResult result = run({"big.txt"},
+                                 {.stdoutNonBlocking = true, .readerDelay = std::chrono::milliseconds(1000)});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(sameText(result.out, tableOf(100000) + kEnd));
 }
@@ -614,10 +615,11 @@ TEST_F(EndToEnd, StopSignalLeavesWholeRowsAndEndsByThatSignal)
     for (int trial = 0; trial < 100; ++trial) {
         const int signal = signals[trial % 3];
         const auto delay = std::chrono::milliseconds(random() % 50);
-        const RunResult result = run({"blank.log"}, {.stdoutMode = StdoutMode::Closed,
-                                                     .laterSignal = {signal, 0, delay}});
+        const RunResult result = run({"blank.log"},
+                                     {.stdoutMode = StdoutMode::Closed, .laterSignal = {signal, 0, delay}});
         const std::string table = readFile(dir.file("blank.zdapc"));
-        ASSERT_TRUE(result.status == 128 + signal || result.status == 1) << "signal " << signal << ": " << result.status;
+        ASSERT_TRUE(result.status == 128 + signal || result.status == 1)
+            << "signal " << signal << ": " << result.status;
         ASSERT_EQ(table.size() % row.size(), 0U) << "signal " << signal << " after " << delay.count() << " ms";
         ASSERT_TRUE(sameText(table, repeatedLines(row, static_cast<int>(table.size() / row.size()))));
         if (result.status == 1) {

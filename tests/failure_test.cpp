@@ -56,7 +56,8 @@ TEST_F(Failure, TooLittleMemoryLeavesTheTableAsItWasAndSaysSo)
             continue; // too little for the program to be loaded at all
         }
         EXPECT_EQ(run.err, "") << limit;
-        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << "limit " << limit << ": status " << run.status;
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1)
+            << "limit " << limit << ": status " << run.status;
         if (out == "Error creating m.zdapc .....") {
             ++refused;
             ASSERT_EQ(readFile(dir.file("m.zdapc")), "old\n") << limit;
@@ -144,8 +145,8 @@ TEST_F(Failure, FolderReplacedWhileTheTableIsPlacedLeavesNoPassingFile)
         if (tableExists) {
             writeFile(dir.file("d/m.zdapc"), "old\n");
         }
-        const RunResult result =
-            runTool(dir.path.string(), {"d/m.log"}, withShim({"NMEACLOCK_SHIM_MOVE_FOLDER=d:d.moved"}));
+        const RunResult result = runTool(dir.path.string(), {"d/m.log"},
+                                         withShim({"NMEACLOCK_SHIM_MOVE_FOLDER=d:d.moved"}));
         EXPECT_EQ(result.status, 1);
         EXPECT_EQ(result.out, repeated(kRow, 3) + kEnd);
         EXPECT_EQ(readFile(dir.file("d.moved/m.zdapc")), repeated(kRow, 3));

@@ -87,7 +87,10 @@ bool nameHolds(int fd, const char* part)
     return std::strstr(target, part) != nullptr;
 }
 
-bool isTable(int fd) { return nameHolds(fd, ".zdapc"); }
+bool isTable(int fd)
+{
+    return nameHolds(fd, ".zdapc");
+}
 
 unsigned long long tableBytes = 0;
 
@@ -137,7 +140,8 @@ void* __libc_malloc(size_t size);
 
 void* malloc(size_t size)
 {
-    const char* const path = size >= (size_t{512} << 10) ? std::getenv("NMEACLOCK_SHIM_BIG_MALLOC_FAILS_AFTER") : nullptr;
+    const char* const path = size >= (size_t{512} << 10) ? std::getenv("NMEACLOCK_SHIM_BIG_MALLOC_FAILS_AFTER")
+                                                         : nullptr;
     struct stat status {};
     const char* const least = std::getenv("NMEACLOCK_SHIM_MALLOC_FAILS_FROM");
     if ((path != nullptr && ::stat(path, &status) == 0) ||

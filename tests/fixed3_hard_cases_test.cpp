@@ -32,17 +32,17 @@ std::string withZeros(const char* digits, std::size_t zeros)
 
 const HardCase kCases[] = {
     // Typed halves whose double lies below or above the half.
-    {"9.9995", "9.999"},                // 9.99949999999999938...
+    {"9.9995", "9.999"}, // 9.99949999999999938...
     {"-9.9995", "-9.999"},
     {"99.9995", "99.999"},
-    {"0.9995", "1.000"},                // raised across a power of ten
-    {"999999.9995", "1000000.000"},     // 999999.99950000003...
+    {"0.9995", "1.000"},            // raised across a power of ten
+    {"999999.9995", "1000000.000"}, // 999999.99950000003...
     {"8589934591.9995", "8589934592.000"},
     {"1.0005", "1.000"},
     {"2.0005", "2.001"},
     {"0.0015", "0.002"},
     {"0.0025", "0.003"},
-    {"0.1235", "0.124"},                // printf writes 0.123: its 17 digits are 0.12350000000000000
+    {"0.1235", "0.124"}, // printf writes 0.123: its 17 digits are 0.12350000000000000
     {"1797343331.1995", "1797343331.200"},
     {"12345678901.23450", "12345678901.235"},
     // Around the smallest half.
@@ -99,8 +99,8 @@ TEST(Fixed3HardCases, BothFormatters)
 // line, which repeats it from the column's kept text.
 TEST(Fixed3HardCases, ThroughTheConverter)
 {
-    const char* const tails[] = {",$GPZDA,120000.00,15,12,2026*60\n", " $GPZDA 120000\n",
-                                 ",$GPZDALONGTAG,1,2,33\r\n", ",$GPZDA\n"};
+    const char* const tails[] = {",$GPZDA,120000.00,15,12,2026*60\n", " $GPZDA 120000\n", ",$GPZDALONGTAG,1,2,33\r\n",
+                                 ",$GPZDA\n"};
     for (const char* tail : tails) {
         ConversionState state;
         for (const HardCase& c : kCases) {

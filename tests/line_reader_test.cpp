@@ -146,9 +146,9 @@ TEST(LineReader, EverySourceHandsOutTheSameLines)
         {"a block of line feeds, then a last line without one", std::string(kBlock, '\n') + "tail"},
         {"a block of line feeds, then two lines", std::string(kBlock, '\n') + "a\ntail"},
         {"lines of random length, the last without a line feed", randomLines(random, 3 * kBlock + 12345) + "1"},
-        {"lines about the block's size",
-         "x\n" + lineBody(random, kBlock - 1) + "\n" + lineBody(random, kBlock) + "\n\n" +
-             lineBody(random, 5 * kBlock / 2) + "\n" + lineBody(random, kBlock - 2) + "\n" + lineBody(random, kBlock - 1)},
+        {"lines about the block's size", "x\n" + lineBody(random, kBlock - 1) + "\n" + lineBody(random, kBlock) +
+                                             "\n\n" + lineBody(random, 5 * kBlock / 2) + "\n" +
+                                             lineBody(random, kBlock - 2) + "\n" + lineBody(random, kBlock - 1)},
     };
     // A line that just fits, starting anywhere in a block, so that almost a
     // whole block is carried over.

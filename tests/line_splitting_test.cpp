@@ -26,8 +26,9 @@ std::vector<std::string> splitReference(const std::string& log)
     LongLineSummary summary;
     for (std::size_t at = 0; at < log.size();) {
         const void* const found = std::memchr(log.data() + at, '\n', log.size() - at);
-        const std::size_t body =
-            found == nullptr ? log.size() - at : static_cast<std::size_t>(static_cast<const char*>(found) - log.data()) - at;
+        const std::size_t body = found == nullptr
+                                     ? log.size() - at
+                                     : static_cast<std::size_t>(static_cast<const char*>(found) - log.data()) - at;
         const std::size_t taken = found == nullptr ? body : body + 1;
         if (body >= kBlock) {
             startSummary(summary);

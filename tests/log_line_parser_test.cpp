@@ -25,7 +25,8 @@ const ParseCase kCases[] = {
     {"fraction_cut_after_six_chars", "5 $GPZDA 123456.7891\n", 5.0, "$GPZDA", 12, 34, 56.789},
     {"whole_seconds", "5,$GPZDA,123456,15\n", 5.0, "$GPZDA", 12, 34, 56.0},
     {"empty_time_field_reads_the_date", "5,$GPZDA,,15,12,2026,00,00\n", 5.0, "$GPZDA", 15, 12, 2026.0},
-    {"no_number_matches_nothing", "$GPZDA,123456.78,15\n", kPrevLeading, kPrevTag, kPrevHours, kPrevMinutes, kPrevSeconds},
+    {"no_number_matches_nothing", "$GPZDA,123456.78,15\n", kPrevLeading, kPrevTag, kPrevHours, kPrevMinutes,
+     kPrevSeconds},
     {"empty_line", "\n", kPrevLeading, kPrevTag, kPrevHours, kPrevMinutes, kPrevSeconds},
     {"blank_line", "  \t \r\n", kPrevLeading, kPrevTag, kPrevHours, kPrevMinutes, kPrevSeconds},
     {"number_and_tag_only", "9.5,$GPTXT\n", 9.5, "$GPTXT", kPrevHours, kPrevMinutes, kPrevSeconds},
@@ -59,7 +60,7 @@ const ParseCase kCases[] = {
     {"lone_sign_matches_nothing", "-,$GPZDA,123456\n", kPrevLeading, kPrevTag, kPrevHours, kPrevMinutes, kPrevSeconds},
     {"number_without_a_digit_before_the_point", "-.5 $G 123456\n", -0.5, "$G", 12, 34, 56.0},
 };
-    // clang-format on
+// clang-format on
 
 using Parser = void (*)(std::string_view, SentenceFields&);
 

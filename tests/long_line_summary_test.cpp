@@ -41,8 +41,8 @@ std::size_t lineCount()
         return ::testing::AssertionSuccess();
     }
     char text[512];
-    std::snprintf(text, sizeof text, "%a/%a '%s'/'%s' %d/%d %d/%d %a/%a", a.leadingValue, b.leadingValue, a.tag,
-                  b.tag, a.hours, b.hours, a.minutes, b.minutes, a.seconds, b.seconds);
+    std::snprintf(text, sizeof text, "%a/%a '%s'/'%s' %d/%d %d/%d %a/%a", a.leadingValue, b.leadingValue, a.tag, b.tag,
+                  a.hours, b.hours, a.minutes, b.minutes, a.seconds, b.seconds);
     return ::testing::AssertionFailure() << text;
 }
 
@@ -231,8 +231,8 @@ private:
 
     std::string word()
     {
-        static constexpr const char* kWords[] = {"nan", "NaN", "inf", "INF", "infinity", "Infinity", "infinit",
-                                                 "infx", "na", "nanx", "i", "n"};
+        static constexpr const char* kWords[] = {"nan",     "NaN",  "inf", "INF",  "infinity", "Infinity",
+                                                 "infinit", "infx", "na",  "nanx", "i",        "n"};
         std::string text = join(sign(), kWords[pick(std::size(kWords))]);
         if (chance(50)) {
             static constexpr const char* kStarts[] = {"", "", "0x", "0X", "0", "_"};
@@ -291,8 +291,8 @@ private:
         std::string text;
         const std::size_t pieces = 1 + pick(5);
         for (std::size_t i = 0; i < pieces; ++i) {
-            static constexpr const char* kPieces[] = {"12", "3", "-4", "+", "56.789", "1e2", "0x1p1", "inf",
-                                                      "nan", ".", "123456.78", "99"};
+            static constexpr const char* kPieces[] = {"12",    "3",   "-4",  "+", "56.789",    "1e2",
+                                                      "0x1p1", "inf", "nan", ".", "123456.78", "99"};
             text += kPieces[pick(std::size(kPieces))];
             if (chance(40)) {
                 text += blanks(1);
@@ -305,7 +305,6 @@ private:
     {
         return chance(50) ? "" : join(",15,12,2026", repeat(',', chance(80) ? pick(3) : runLength()), "*6A");
     }
-
 };
 
 // The summary, fed in pieces of random sizes.
@@ -368,7 +367,10 @@ TEST(LongLineSummary, FixedCases)
         {std::string(2000, '0') + "e99999999999999999999999", "0.0e0"},
         {std::string("9") + std::string(3000, '9') + "e-99999999999999999999",
          std::string("0.") + std::string(800, '9') + "1e-100000"},
-        {std::string("1,$GPZDA,12\0" "34", 14), "1 $GPZDA 12"},
+        {std::string("1,$GPZDA,12\0"
+                     "34",
+                     14),
+         "1 $GPZDA 12"},
         // NAN(n-char-sequence) is one number: unclosed, a matching failure.
         {std::string("nan(") + std::string(3000, 'x') + " 12", "nan("},
         {std::string("-NaN(") + std::string(3000, 'x') + ") $GPZDA 12", "-nan(_) $GPZDA 12"},
@@ -400,7 +402,7 @@ TEST(LongLineSummary, BlankRunOfAnyLengthActsAsOneBlank)
         "0x1p3 $GP 12 3 4", "inf $ 1 2 .5", "12,,,,$GPZDA,,,,1,,2,,3", "  5  ", "1.5 $GPZDA 1+2-3",
         "nan x 12 34 56",
     };
-        // clang-format on
+    // clang-format on
     for (const std::string& line : lines) {
         SentenceFields expected = previousRecord();
         parseLogLineReference(line, expected);

@@ -41,7 +41,8 @@ TEST(MemoryLimit, LineTheCLibraryReadsNeverSilentlyLosesItsValues)
         const std::string& out = run.out;
         const std::string written = readFile(dir.file("m.zdapc"));
         EXPECT_EQ(run.err, "") << "limit " << limit;
-        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << "limit " << limit << ": status " << run.status;
+        ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1)
+            << "limit " << limit << ": status " << run.status;
         if (out == "Error creating m.zdapc .....") {
             EXPECT_EQ(written, "old\n") << "limit " << limit;
         } else if (out.ends_with("Error writing m.zdapc .....")) {

@@ -40,14 +40,14 @@ std::uint64_t bitsOf(double value) { return std::bit_cast<std::uint64_t>(value);
 std::uint64_t bitsOf(int whole) { return bitsOf(static_cast<double>(whole)); }
 
 const NanCase kCases[] = {
-// clang-format on
+    // clang-format on
     // The table: glibc 2.36 read "nan" and left "(...)" to the tag.
     {"closed_sequence_is_one_number", "nan(abc) $GPZDA 120000.00\n", kNan, "$GPZDA", 12, 0, bitsOf(0)},
     {"empty_sequence_is_one_number", "nan() $GPZDA 120000.00\n", kNan, "$GPZDA", 12, 0, bitsOf(0)},
     {"blank_inside_is_a_matching_failure", "nan(a b) $GPZDA 120000.00\n", kPrev, kPrevTag, kPrevHours, kPrevMinutes,
      kPrev},
-    {"comma_inside_is_a_matching_failure", "nan(a,b),$GPZDA,120000.00\n", kPrev, kPrevTag, kPrevHours,
-     kPrevMinutes, kPrev},
+    {"comma_inside_is_a_matching_failure", "nan(a,b),$GPZDA,120000.00\n", kPrev, kPrevTag, kPrevHours, kPrevMinutes,
+     kPrev},
     {"tag_starts_after_the_parenthesis", "+NaN(xx)Ex))) 0667206\n", kNan, "Ex)))", 6, 67, bitsOf(206)},
     {"width_cuts_the_sequence", "1 $G 1200nan(xy)\n", bitsOf(1), "$G", 12, 0, kPrev},
     {"sequence_inside_the_width", "1 $G 1200nan(x)\n", bitsOf(1), "$G", 12, 0, kNan},
@@ -62,8 +62,8 @@ const NanCase kCases[] = {
     {"hex_payload", "-NAN(0x1f) $G 123456\n", kMinusNan | 0x1f, "$G", 12, 34, bitsOf(56)},
     {"octal_payload", "nan(017) $G 123456\n", kNan | 0xf, "$G", 12, 34, bitsOf(56)},
     {"decimal_payload", "nan(12) $G 123456\n", kNan | 12, "$G", 12, 34, bitsOf(56)},
-    {"payload_past_64_bits", "nan(18446744073709551616) x\n", 0x7fffffffffffffffULL, "x", kPrevHours,
-     kPrevMinutes, kPrev},
+    {"payload_past_64_bits", "nan(18446744073709551616) x\n", 0x7fffffffffffffffULL, "x", kPrevHours, kPrevMinutes,
+     kPrev},
     {"payload_cut_to_51_bits", "nan(0x8000000000001) x\n", kNan | 1, "x", kPrevHours, kPrevMinutes, kPrev},
     {"no_payload_where_strtoull_stops_early", "nan(0x) x\n", kNan, "x", kPrevHours, kPrevMinutes, kPrev},
     {"no_payload_for_letters", "nan(abc) x\n", kNan, "x", kPrevHours, kPrevMinutes, kPrev},
@@ -159,9 +159,9 @@ TEST(NotANumber, OddNumbersReadAsTheReferenceAndTheHostReadThem)
     const auto summary = std::make_unique<LongLineSummary>();
     std::size_t heldAgainstHost = 0;
     for (const std::string& number : oddNumbers()) {
-        for (const std::string& line : {number + ",$GPZDA,120000.00\r\n", number + "$GPZDA\n",
-                                        "1 $G 1234" + number + " 7\n", "1 $G 1200" + number + " 7\n",
-                                        "1 $G 123" + number + "\n"}) {
+        for (const std::string& line :
+             {number + ",$GPZDA,120000.00\r\n", number + "$GPZDA\n", "1 $G 1234" + number + " 7\n",
+              "1 $G 1200" + number + " 7\n", "1 $G 123" + number + "\n"}) {
             SentenceFields reference = previousRecord();
             parseLogLineReference(line, reference);
             SentenceFields fast = previousRecord();

@@ -51,7 +51,8 @@ TEST(ReadFailure, TableHoldsTheLinesReadWholeBeforeAReadFailsMidFile)
             // A line longer than a block, read through its summary.
             log += "12.5" + std::string(kBlock + kBlock / 2, ',') + "$GPZDA,010203.5\n";
         } else {
-            log += std::to_string(1797343331 + i) + ".25,$GPZDA,1402" + std::to_string(10 + i % 50) + ".5,15,12,2026*60\n";
+            log += std::to_string(1797343331 + i) + ".25,$GPZDA,1402" + std::to_string(10 + i % 50) +
+                   ".5,15,12,2026*60\n";
         }
         lineEnds.push_back(log.size());
     }
@@ -74,9 +75,8 @@ TEST(ReadFailure, TableHoldsTheLinesReadWholeBeforeAReadFailsMidFile)
     TempDir dir;
     writeFile(dir.file("d.unreadable.log"), log);
     for (const std::size_t after : failAfter) {
-        const RunResult result =
-            runTool(dir.path.string(), {"d.unreadable.log"},
-                    withShim({"NMEACLOCK_SHIM_READ_FAILS_AFTER=" + std::to_string(after)}));
+        const RunResult result = runTool(dir.path.string(), {"d.unreadable.log"},
+                                         withShim({"NMEACLOCK_SHIM_READ_FAILS_AFTER=" + std::to_string(after)}));
         const std::string expected = rowsOfLinesBefore(log, after, false);
         const std::string table = readFile(dir.file("d.zdapc"));
         const std::string what = "failing after " + std::to_string(after) + " bytes";
@@ -84,7 +84,8 @@ TEST(ReadFailure, TableHoldsTheLinesReadWholeBeforeAReadFailsMidFile)
         EXPECT_TRUE(table == expected) << what << ": " << table.size() << " bytes of table, expected "
                                        << expected.size();
         EXPECT_TRUE(result.out == expected + "Error reading d.unreadable.log .....")
-            << what << ": standard output ends \"" << result.out.substr(result.out.size() - std::min<std::size_t>(result.out.size(), 80)) << "\"";
+            << what << ": standard output ends \""
+            << result.out.substr(result.out.size() - std::min<std::size_t>(result.out.size(), 80)) << "\"";
     }
     // Reads that give every byte and then the end: no failure.
     const RunResult whole = runTool(dir.path.string(), {"d.unreadable.log"},

@@ -57,19 +57,19 @@ struct RunOptions {
     rlim_t addressSpaceLimit = RLIM_INFINITY;
     // Like `ulimit -d`: the heap and private mappings, in bytes.
     rlim_t dataLimit = RLIM_INFINITY;
-    rlim_t fileSizeLimit = RLIM_INFINITY; // like `ulimit -f`, in bytes
-    bool unprivileged = false; // as root, run as the user nobody, so that permissions apply
-    bool stdoutNonBlocking = false; // the captured pipe set to O_NONBLOCK, as some callers leave it
+    rlim_t fileSizeLimit = RLIM_INFINITY;     // like `ulimit -f`, in bytes
+    bool unprivileged = false;                // as root, run as the user nobody, so that permissions apply
+    bool stdoutNonBlocking = false;           // the captured pipe set to O_NONBLOCK, as some callers leave it
     std::chrono::milliseconds readerDelay{0}; // the reader of standard output starts late
-    std::vector<int> ignoredSignals{}; // ignored when the tool starts, as nohup arranges
+    std::vector<int> ignoredSignals{};        // ignored when the tool starts, as nohup arranges
     LaterSignal laterSignal{};
     // Past it the tool is killed and the test fails: a hang must not wait for ctest's timeout.
     std::chrono::milliseconds deadline{60000};
-    int fileCreationMask = -1; // the umask the tool starts with; -1 the test's own
+    int fileCreationMask = -1;              // the umask the tool starts with; -1 the test's own
     std::vector<std::string> environment{}; // "NAME=value", added to the test's own
-    std::string program{}; // another built program to run; empty: nmeaclock
-    bool mayWriteErrors = false; // standard error is the result's, not checked empty
-    std::string standardInput{}; // a file to read standard input from; empty: the test's own
+    std::string program{};                  // another built program to run; empty: nmeaclock
+    bool mayWriteErrors = false;            // standard error is the result's, not checked empty
+    std::string standardInput{};            // a file to read standard input from; empty: the test's own
 };
 
 struct ToolProcess {
@@ -292,7 +292,14 @@ inline ToolProcess startTool(const std::string& folder, const std::vector<std::s
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     const auto now = std::chrono::steady_clock::now();
-    ToolProcess tool{child, outPipe[0], errPipe[0], {}, std::filesystem::path(program).filename().string(), now + options.deadline, now, options.laterSignal};
+    ToolProcess tool{child,
+                     outPipe[0],
+                     errPipe[0],
+                     {},
+                     std::filesystem::path(program).filename().string(),
+                     now + options.deadline,
+                     now,
+                     options.laterSignal};
     tool.mayWriteErrors = options.mayWriteErrors;
     for (const std::string& arg : args) {
         tool.command.append(" ").append(arg, 0, 80);

@@ -30,7 +30,7 @@ protected:
 bool waitUntilEnded(pid_t pid)
 {
     for (int i = 0; i < 1000; ++i) {
-        siginfo_t info {};
+        siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
             return true;
         }
@@ -59,8 +59,8 @@ std::string signalName(int signal)
 // it, but those the tool ignores (PIPE, XFSZ): each must be caught.
 std::vector<int> endingSignals()
 {
-    std::vector<int> signals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,
-                                SIGUSR2,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
+    std::vector<int> signals = {SIGINT,  SIGTERM,   SIGHUP,  SIGQUIT, SIGALRM, SIGUSR1,
+                                SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
 #ifdef SIGPWR
     signals.push_back(SIGPWR);
 #endif
@@ -98,7 +98,8 @@ TEST_F(Signals, EveryCatchableEndingSignalLeavesWholeRows)
             const std::string table = readFile(dir.file("blank.zdapc"));
             ASSERT_TRUE(result.status == 128 + signal || result.status == 1)
                 << signalName(signal) << ": status " << result.status;
-            ASSERT_EQ(wholeRowsLength(table), table.size()) << signalName(signal) << " after " << delay.count() << " ms";
+            ASSERT_EQ(wholeRowsLength(table), table.size())
+                << signalName(signal) << " after " << delay.count() << " ms";
             if (result.status == 1) {
                 ASSERT_EQ(table.size(), kRow.size() * kBlankLines) << signalName(signal);
             }

@@ -84,8 +84,9 @@ private:
     std::string timestamp()
     {
         if (oneIn(20)) { // what the shape does not take: zeros in front, 11 digits, no fraction, a sign
-            static const char* const kOdd[] = {"0.5", "01.25", "12345678901.5", "8589934592.25", "8589934591.999",
-                                               "1628762156", "-1628762156.5", "+16.5", "16.1234567", "16."};
+            static const char* const kOdd[] = {
+                "0.5",        "01.25",         "12345678901.5", "8589934592.25", "8589934591.999",
+                "1628762156", "-1628762156.5", "+16.5",         "16.1234567",    "16."};
             return oneOf(kOdd);
         }
         std::string number = static_cast<char>('1' + pick(9)) + digits(pick(10));
@@ -96,9 +97,10 @@ private:
 
     std::string tag()
     {
-        static const char* const kTags[] = {"$IIHDT", "$GPGLL", "!AIVDM", "#", "$PGLOR", "$GPGSV", "$04HDM", "$GPXTE",
-                                            "$SDHDG", "$IIVTG", "$GPGSA", "$PERC", "$GPZDA", "$GPRMC", "$GPTXTXX",
-                                            "$", "$GP\001DA", "$\x7F\x80\xFF", "$G*", "$1.5", "Name:", "$GPGGA12"};
+        static const char* const kTags[] = {"$IIHDT", "$GPGLL", "!AIVDM",   "#",       "$PGLOR",    "$GPGSV",
+                                            "$04HDM", "$GPXTE", "$SDHDG",   "$IIVTG",  "$GPGSA",    "$PERC",
+                                            "$GPZDA", "$GPRMC", "$GPTXTXX", "$",       "$GP\001DA", "$\x7F\x80\xFF",
+                                            "$G*",    "$1.5",   "Name:",    "$GPGGA12"};
         if (oneIn(40)) {
             return std::string("$GP\0DA", 6);
         }
@@ -202,8 +204,9 @@ TEST(StampedLines, RealLinesAfterEitherKindOfLine)
         "1.5 $T -5,-7,-0.25\n",
         "1.5 $T 12",
     };
-    const char* const before[] = {"1797343331.2419 $GNRMC,140211.10,A,4807.0381,N,01131.0004,E,0.02,84.4,151226,,,A*57\r\n",
-                                  "12.5 $HEHDT,123.4,T\n"};
+    const char* const before[] = {
+        "1797343331.2419 $GNRMC,140211.10,A,4807.0381,N,01131.0004,E,0.02,84.4,151226,,,A*57\r\n",
+        "12.5 $HEHDT,123.4,T\n"};
     for (const char* first : before) {
         for (const char* line : lines) {
             ConversionState state;
@@ -268,8 +271,8 @@ TEST(StampedLines, EveryTwoBytesAfterTheTag)
                 continue; // a line feed ends a line: none lies inside one
             }
             const std::string bytes{static_cast<char>(first), static_cast<char>(second)};
-            for (const std::string& line : {"1797343332.2419 $GPHDT," + bytes + "12,34,56.5,T*2C\r\n", "17.5 $T " + bytes,
-                                            "17.5 $T " + bytes + "7\n"}) {
+            for (const std::string& line : {"1797343332.2419 $GPHDT," + bytes + "12,34,56.5,T*2C\r\n",
+                                            "17.5 $T " + bytes, "17.5 $T " + bytes + "7\n"}) {
                 ConversionState state;
                 SentenceFields reference;
                 convertBoth(before, state, reference);

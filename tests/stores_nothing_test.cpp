@@ -11,8 +11,9 @@
 
 namespace {
 
-const char* const kRests[] = {"", "1797343331.198,$GPZDA,140211.00,15,12,2026,00,00*60\r", "nf 1 $GPGGA,1,2,3",
-                              "an", "x12", " 12.5 $T 123456.5", "\r"};
+const char* const kRests[] = {
+    "",  "1797343331.198,$GPZDA,140211.00,15,12,2026,00,00*60\r", "nf 1 $GPGGA,1,2,3", "an", "x12", " 12.5 $T 123456.5",
+    "\r"};
 
 TEST(StoresNothing, SscanfStoresNothingAfterSuchAFirstByte)
 {
@@ -42,13 +43,14 @@ TEST(StoresNothing, SscanfStoresNothingAfterSuchAFirstByte)
 // row is too long to keep, and one whose time is not a number.
 TEST(StoresNothing, RowIsTheReferenceRow)
 {
-    const char* const before[] = {"1797343331.2419 $GNRMC,140211.10,A,4807.0381,N,01131.0004,E,0.02,84.4,151226,,,A*57\r\n",
-                                  "1797343331.219,$GPGGA,140211.00,4807.0381,N\n",
-                                  "1797343331.2195,$HEHDT,123.4,T*2C\r\n",
-                                  "17.5 $T 1",
-                                  "12.5 $HEHDT,123.4,T\n",
-                                  "1e300 $GPZDA 1e300\n",
-                                  "7.25 $GPZDA nan\n"};
+    const char* const before[] = {
+        "1797343331.2419 $GNRMC,140211.10,A,4807.0381,N,01131.0004,E,0.02,84.4,151226,,,A*57\r\n",
+        "1797343331.219,$GPGGA,140211.00,4807.0381,N\n",
+        "1797343331.2195,$HEHDT,123.4,T*2C\r\n",
+        "17.5 $T 1",
+        "12.5 $HEHDT,123.4,T\n",
+        "1e300 $GPZDA 1e300\n",
+        "7.25 $GPZDA nan\n"};
     for (const char* first : before) {
         for (int byte = 0; byte < 256; ++byte) {
             const std::string line = std::string(1, static_cast<char>(byte)) + "GPZDA,140211.00,15,12\r\n";

@@ -69,7 +69,8 @@ TEST_F(TablePlacement, NewTableWithoutRenameNoReplaceOrHardLinks)
         {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL)},
         {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(ENOSYS)},
         {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(ENOTSUP)},
-        {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL), "NMEACLOCK_SHIM_LINK_FAILS=" + std::to_string(EPERM)},
+        {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL),
+         "NMEACLOCK_SHIM_LINK_FAILS=" + std::to_string(EPERM)},
         {"NMEACLOCK_SHIM_RENAMEAT2_FAILS=" + std::to_string(EINVAL),
          "NMEACLOCK_SHIM_LINK_FAILS=" + std::to_string(EOPNOTSUPP)},
     };
@@ -195,10 +196,10 @@ TEST_F(TablePlacement, TableAmongTheDevicesIsRefused)
             continue;
         }
         writeFile(dir.file(std::string(c.folder) + "/d.log"), kLogLine);
-        const RunResult result =
-            runTool(dir.path.string(), {std::string(c.folder) + "/d.log"},
-                    withShim({"NMEACLOCK_SHIM_DEVICES=" + dir.file("dev"),
-                              "NMEACLOCK_SHIM_ROOT=" + (c.rootElsewhere ? otherFileSystem : dir.path.string())}));
+        const RunResult result = runTool(dir.path.string(), {std::string(c.folder) + "/d.log"},
+                                         withShim({"NMEACLOCK_SHIM_DEVICES=" + dir.file("dev"),
+                                                   "NMEACLOCK_SHIM_ROOT=" +
+                                                       (c.rootElsewhere ? otherFileSystem : dir.path.string())}));
         const std::string table = std::string(c.folder) + "/d.zdapc";
         EXPECT_EQ(result.status, 1) << label;
         EXPECT_EQ(result.out, c.refused ? "Error creating " + table + " ....." : kRow + kEnd) << label;

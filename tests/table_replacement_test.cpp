@@ -62,7 +62,8 @@ void writeFileAsNobody(const std::string& path, const std::string& content, mode
             ::_exit(1);
         }
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, mode);
-        const bool written = fd >= 0 && ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
+        const bool written = fd >= 0 &&
+                             ::write(fd, content.data(), content.size()) == static_cast<ssize_t>(content.size()) &&
                              ::fchmod(fd, mode) == 0;
         ::_exit(written ? 0 : 1);
     }
@@ -155,8 +156,8 @@ TEST_F(TableReplacement, ForeignTableInAStickyFolder)
     EXPECT_EQ(nobody.out, "Error creating shared/y.zdapc .....");
     EXPECT_EQ(readFile((shared / "y.zdapc").string()), "root's\n");
     EXPECT_EQ(statOf((shared / "y.zdapc").string()).st_uid, 0U);
-    EXPECT_EQ(names(), (std::set<std::string>{"shared", "shared/x.log", "shared/x.zdapc", "shared/y.log",
-                                              "shared/y.zdapc"}));
+    EXPECT_EQ(names(),
+              (std::set<std::string>{"shared", "shared/x.log", "shared/x.zdapc", "shared/y.log", "shared/y.zdapc"}));
 }
 
 // A table that the user may not write stays as it was, as root too (the

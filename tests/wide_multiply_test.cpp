@@ -6,7 +6,10 @@
 
 namespace {
 
-bool sameProduct(WideProduct a, WideProduct b) { return a.high == b.high && a.low == b.low; }
+bool sameProduct(WideProduct a, WideProduct b)
+{
+    return a.high == b.high && a.low == b.low;
+}
 
 TEST(WideMultiply, PortablePathAgreesWithTheNativeOne)
 {

@@ -35,12 +35,14 @@ inline constexpr std::uint64_t kPowersOfTen[] = {1ULL,
 // below 2^53 divided by one of them rounds once, so the quotient is the
 // double strtod gives for that decimal: Clinger's fast path (W. D.
 // Clinger, "How to read floating point numbers accurately", 1990).
-inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // ASCII classes, independent of the locale.
-constexpr bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
+constexpr bool isDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
 
 // What sscanf skips before a conversion and what ends a "%s": isspace in
 // the C locale.
@@ -59,7 +61,10 @@ inline constexpr std::array<bool, 256> kLogBlanks = [] {
     return table;
 }();
 
-constexpr bool isLogBlank(char c) { return kLogBlanks[static_cast<unsigned char>(c)]; }
+constexpr bool isLogBlank(char c)
+{
+    return kLogBlanks[static_cast<unsigned char>(c)];
+}
 
 // IEEE 754 binary64: a normal value is (2^52 + fraction) * 2^(biased
 // exponent - 1075).
@@ -77,8 +82,8 @@ inline constexpr std::uint64_t kQuietNanBit = kImplicitBit >> 1;
 
 struct DecodedDouble {
     bool negative;
-    int biasedExponent;      // 0 for zeros and subnormals, kNonFiniteExponent for inf and NaN
-    std::uint64_t fraction;  // the stored 52 bits
+    int biasedExponent;     // 0 for zeros and subnormals, kNonFiniteExponent for inf and NaN
+    std::uint64_t fraction; // the stored 52 bits
     // For a normal value: |value| = significand * 2^-shift.
     std::uint64_t significand() const { return fraction | kImplicitBit; }
     int shift() const { return kExponentBias + kSignificandBits - biasedExponent; }

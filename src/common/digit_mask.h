@@ -72,5 +72,8 @@ inline std::uint64_t digitMaskFast(const char* text)
            (digitBitsOfBlock(text + kDigitMaskBytes - 16) << (kDigitMaskBytes - 16));
 }
 #else
-inline std::uint64_t digitMaskFast(const char* text) { return digitMaskSwar(text); }
+inline std::uint64_t digitMaskFast(const char* text)
+{
+    return digitMaskSwar(text);
+}
 #endif

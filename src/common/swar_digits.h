@@ -61,7 +61,7 @@ inline int leadingDigitCount(std::uint64_t word)
 inline std::uint32_t leadingDigitsValue(std::uint64_t word, int count)
 {
     std::uint64_t values = (word ^ kEightZeros) << (8 * (8 - count)); // zeros in front
-    values = values * 10 + (values >> 8);                                         // pairs
+    values = values * 10 + (values >> 8);                             // pairs
     const std::uint64_t pairMask = 0x000000FF000000FFULL;
     const std::uint64_t hundredsAndMillions = 100 + (1000000ULL << 32);
     const std::uint64_t onesAndTenThousands = 1 + (10000ULL << 32);

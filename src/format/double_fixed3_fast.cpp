@@ -167,8 +167,8 @@ char* formatExact(bool negative, std::uint64_t m, int shift, char* out)
     // the 17th odd.
     if (count > kSignificantDigits) {
         const char first = digits[kSignificantDigits];
-        const bool restNonZero =
-            std::any_of(digits + kSignificantDigits + 1, digits + count, [](char c) { return c != '0'; });
+        const bool restNonZero = std::any_of(digits + kSignificantDigits + 1, digits + count,
+                                             [](char c) { return c != '0'; });
         const bool odd = ((digits[kSignificantDigits - 1] - '0') & 1) != 0;
         const bool up = first > '5' || (first == '5' && (restNonZero || odd));
         count = kSignificantDigits;

@@ -35,8 +35,8 @@ char* writeShortFixedThousandths(bool negative, std::uint32_t thousandths, char*
 {
     const std::uint64_t digits = eightDigitsText(thousandths);
     const int zerosInFront = std::min(std::countr_zero(digits ^ kEightZeros) / 8, 4);
-    const std::uint64_t spacesAndInteger =
-        (((digits << 24) | 0x202020) ^ (firstBytesMask(3 + zerosInFront) & (kZeroToSpace << 24)));
+    const std::uint64_t spacesAndInteger = (((digits << 24) | 0x202020) ^
+                                            (firstBytesMask(3 + zerosInFront) & (kZeroToSpace << 24)));
     const std::uint64_t pointAndDecimals = ((digits >> 32) & 0xFFFFFF00ULL) | '.';
     storeEightChars(spacesAndInteger, out);
     storeEightChars(pointAndDecimals, out + 8); // the caller leaves room past the field
@@ -71,8 +71,7 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
     static_assert(kNumberEnd + kCopied - kFieldWidth <= sizeof staging);
     fillWithSpaces(staging);
     storeEightChars(firstEight ^ (firstBytesMask(zerosInFront) & kZeroToSpace), staging + kNumberStart);
-    const std::uint64_t fiveDigitsPointTwoDecimals = (lastEight & 0x000000FFFFFFFFFFULL) |
-                                                     (std::uint64_t{'.'} << 40) |
+    const std::uint64_t fiveDigitsPointTwoDecimals = (lastEight & 0x000000FFFFFFFFFFULL) | (std::uint64_t{'.'} << 40) |
                                                      ((lastEight & 0x00FFFF0000000000ULL) << 8);
     storeEightChars(fiveDigitsPointTwoDecimals, staging + kNumberStart + 8);
     staging[kNumberEnd - 1] = static_cast<char>(lastEight >> 56);
@@ -90,10 +89,10 @@ char* writeFixedThousandths(bool negative, std::uint64_t thousandths, char* out)
 namespace {
 
 // kTypedIntegerLimit in units of the last typed decimal, by decimals.
-constexpr std::uint64_t kTypedLimits[] = {
-    kTypedIntegerLimit * kPowersOfTen[0], kTypedIntegerLimit * kPowersOfTen[1], kTypedIntegerLimit * kPowersOfTen[2],
-    kTypedIntegerLimit * kPowersOfTen[3], kTypedIntegerLimit * kPowersOfTen[4], kTypedIntegerLimit * kPowersOfTen[5],
-    kTypedIntegerLimit * kPowersOfTen[6]};
+constexpr std::uint64_t kTypedLimits[] = {kTypedIntegerLimit * kPowersOfTen[0], kTypedIntegerLimit* kPowersOfTen[1],
+                                          kTypedIntegerLimit* kPowersOfTen[2],  kTypedIntegerLimit* kPowersOfTen[3],
+                                          kTypedIntegerLimit* kPowersOfTen[4],  kTypedIntegerLimit* kPowersOfTen[5],
+                                          kTypedIntegerLimit* kPowersOfTen[6]};
 static_assert(std::size(kTypedLimits) == kMaxTypedFractionDigits + 1);
 
 // n / 10^exponent for exponent 1 to 3, by constants: a multiplication, not

@@ -22,10 +22,10 @@ enum class BlockOutcome {
 };
 
 struct Block {
-    char* data;        // `carried`, then the new bytes
+    char* data; // `carried`, then the new bytes
     std::size_t size;
     BlockOutcome outcome;
-    int error;         // Failed: the read's errno
+    int error; // Failed: the read's errno
 };
 
 class BlockSource {

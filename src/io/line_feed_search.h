@@ -46,7 +46,10 @@ inline std::uint64_t lineFeedMaskFast(const char* at)
     return mask;
 }
 #else
-inline std::uint64_t lineFeedMaskFast(const char* at) { return lineFeedMaskReference(at); }
+inline std::uint64_t lineFeedMaskFast(const char* at)
+{
+    return lineFeedMaskReference(at);
+}
 #endif
 
 // The walk over a block: `window` is where the 64 bytes of `feeds` start,

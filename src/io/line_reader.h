@@ -21,18 +21,18 @@ struct LineReader {
     explicit LineReader(BlockSource& blocks) : source(blocks), mayWait(blocks.mayWait()) {}
 
     BlockSource& source;
-    bool mayWait;            // a read can wait for the sender: see BlockSource
-    char* data = nullptr;    // the bytes held are data[begin, end)
-    std::size_t begin = 0;   // first byte not handed out yet
-    std::size_t end = 0;     // end of the bytes read so far
+    bool mayWait;          // a read can wait for the sender: see BlockSource
+    char* data = nullptr;  // the bytes held are data[begin, end)
+    std::size_t begin = 0; // first byte not handed out yet
+    std::size_t end = 0;   // end of the bytes read so far
     // The 64 bytes being split (null: none yet in this block) and the line
     // feeds among them not handed out yet; [begin, window) holds none.
     const char* window = nullptr;
     std::uint64_t feeds = 0;
     bool atEnd = false;
-    bool failed = false;     // a read failed: the lines handed out are all there is
-    int readError = 0;       // its errno, taken where the read was made
-    bool stopped = false;    // a stop signal came: the lines handed out are all there is
+    bool failed = false;  // a read failed: the lines handed out are all there is
+    int readError = 0;    // its errno, taken where the read was made
+    bool stopped = false; // a stop signal came: the lines handed out are all there is
     LongLineSummary summary;
 };
 

@@ -18,7 +18,7 @@ namespace {
 enum class WriteTarget {
     NeverWaits, // a file, /dev/null
     Pipe,
-    MayWait,    // a socket, a terminal
+    MayWait, // a socket, a terminal
 };
 
 WriteTarget writeTarget(int fd)

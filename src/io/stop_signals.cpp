@@ -12,7 +12,7 @@ volatile std::sig_atomic_t caughtSignal = 0;
 // faults the process itself raises (SEGV, BUS, FPE, ILL, TRAP, SYS, ABRT)
 // keep their default; PIPE and XFSZ are ignored (see main).
 constexpr int kFixedStopSignals[] = {
-    SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+    SIGINT,    SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
 #ifdef SIGPWR
     SIGPWR,
 #endif

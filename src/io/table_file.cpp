@@ -85,7 +85,7 @@ int createPassingFile(int folderFd, const std::string& name, std::string& passin
     const std::string kept = name.substr(0, passingNameKeeps(folderFd, name));
     std::uint64_t seed = static_cast<std::uint64_t>(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        timespec now {};
+        timespec now{};
         ::clock_gettime(CLOCK_REALTIME, &now);
         seed = seed * 6364136223846793005U + static_cast<std::uint64_t>(now.tv_nsec) + 1442695040888963407U;
         char letters[8];

@@ -64,11 +64,17 @@ constexpr std::array<bool, 256> kNumberContinuations = [] {
     return table;
 }();
 
-constexpr bool mayContinueNumber(char c) { return kNumberContinuations[static_cast<unsigned char>(c)]; }
+constexpr bool mayContinueNumber(char c)
+{
+    return kNumberContinuations[static_cast<unsigned char>(c)];
+}
 
 // Where a number has no digit yet, these may start "inf", "infinity" or
 // "nan".
-constexpr bool mayStartWordNumber(char c) { return c == 'i' || c == 'I' || c == 'n' || c == 'N'; }
+constexpr bool mayStartWordNumber(char c)
+{
+    return c == 'i' || c == 'I' || c == 'n' || c == 'N';
+}
 
 // A not-a-number read by the standard rule, or where no number but "nan"
 // can begin; Field::declined for anything else. Rare: kept out of line, so
@@ -207,8 +213,7 @@ Field unusualNumberEnd(const DigitString& number, const char* p, const char* lim
         return end;
     }
     const int integerDigits = number.integerDigits >= 0 ? number.integerDigits : number.digits;
-    const double magnitude =
-        static_cast<double>(number.mantissa) / kExactPowersOfTen[number.digits - integerDigits];
+    const double magnitude = static_cast<double>(number.mantissa) / kExactPowersOfTen[number.digits - integerDigits];
     value = negative ? -magnitude : magnitude;
     typed.valid = integerDigits > 0;
     typed.negative = negative;
@@ -318,8 +323,8 @@ void setTypedSecondsOfDay(const TimeOfDayFields& time, TypedNumber& sum)
         return;
     }
     const TypedNumber& seconds = time.typedSeconds;
-    const auto wholeMinutes =
-        static_cast<std::uint64_t>(time.hours) * 3600 + static_cast<std::uint64_t>(time.minutes) * 60;
+    const auto wholeMinutes = static_cast<std::uint64_t>(time.hours) * 3600 +
+                              static_cast<std::uint64_t>(time.minutes) * 60;
     sum.valid = true;
     sum.negative = false;
     sum.digits = wholeMinutes * kPowersOfTen[seconds.fractionDigits] + seconds.digits;

@@ -120,8 +120,7 @@ void parseLogLineReference(std::string_view line, SentenceFields& fields)
         fields.leadingValue = leadingValue;
     }
     if (stored >= 2) {
-        const std::size_t kept =
-            std::min(std::strlen(tagToken.c_str()), std::size_t{SentenceFields::kTagCapacity});
+        const std::size_t kept = std::min(std::strlen(tagToken.c_str()), std::size_t{SentenceFields::kTagCapacity});
         std::memcpy(fields.tag, tagToken.data(), kept);
         fields.tag[kept] = '\0';
     }

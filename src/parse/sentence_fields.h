@@ -19,7 +19,6 @@ struct SentenceFields {
 // not depend on how the parse got there.
 inline double computeSecondsOfDay(const SentenceFields& fields)
 {
-    const double wholeMinutes = static_cast<double>(fields.hours) * 3600.0 +
-                                static_cast<double>(fields.minutes) * 60.0;
+    const double wholeMinutes = static_cast<double>(fields.hours) * 3600.0 + static_cast<double>(fields.minutes) * 60.0;
     return wholeMinutes + fields.seconds;
 }

@@ -15,7 +15,10 @@ namespace {
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 constexpr const char* kUsual = "1.5,$GPZDA,010203.25\n";
 
-std::string repeat(char c, std::size_t count) { return std::string(count, c); }
+std::string repeat(char c, std::size_t count)
+{
+    return std::string(count, c);
+}
 
 } // namespace
 
@@ -40,13 +43,13 @@ int main(int argc, char** argv)
     }
 
     const std::string bodies[] = {"-nan(a0) $GPZDA 120000.00", "nan(a b),$GPZDA,120000.00", "nan()$X 1200nan(1)"};
-    for (const std::size_t length : {std::size_t{300}, std::size_t{4096}, std::size_t{65536}, kBlock - 1, kBlock,
-                                     kBlock + 1, 2 * kBlock + 7}) {
+    for (const std::size_t length :
+         {std::size_t{300}, std::size_t{4096}, std::size_t{65536}, kBlock - 1, kBlock, kBlock + 1, 2 * kBlock + 7}) {
         for (const std::string& body : bodies) {
             const std::size_t pad = length - body.size();
-            line(repeat(' ', pad) + body);                                 // blanks before the number
-            line(body.substr(0, 4) + repeat('f', pad) + body.substr(4));   // a sequence that long
-            line("1 $" + repeat('G', pad) + " 1200" + body.substr(0, 6));  // a tag that long
+            line(repeat(' ', pad) + body);                                // blanks before the number
+            line(body.substr(0, 4) + repeat('f', pad) + body.substr(4));  // a sequence that long
+            line("1 $" + repeat('G', pad) + " 1200" + body.substr(0, 6)); // a tag that long
         }
     }
 

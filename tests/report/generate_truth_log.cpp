@@ -25,9 +25,9 @@ constexpr double kStepMs = 180.0;
 constexpr long kGapSeconds = 120;
 
 struct Sentence {
-    const char* tag;   // without the $
-    double latencyMs;  // after the second
-    double jitterMs;   // standard deviation
+    const char* tag;  // without the $
+    double latencyMs; // after the second
+    double jitterMs;  // standard deviation
     bool timed;
 };
 
@@ -64,13 +64,12 @@ std::string sentenceBody(const Sentence& s, long utc, int tenth, int gsvIndex)
     } else if (tag == "GPGGA") {
         std::snprintf(text, sizeof text, "GPGGA,%s,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", time);
     } else if (tag == "GPRMC") {
-        std::snprintf(text, sizeof text, "GPRMC,%s,A,4807.038,N,01131.000,E,022.4,084.4,%02ld%02ld%02ld,003.1,W",
-                      time, day, month, year % 100);
+        std::snprintf(text, sizeof text, "GPRMC,%s,A,4807.038,N,01131.000,E,022.4,084.4,%02ld%02ld%02ld,003.1,W", time,
+                      day, month, year % 100);
     } else if (tag == "GNGSA") {
         std::snprintf(text, sizeof text, "GNGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1");
     } else if (tag == "GPGSV") {
-        std::snprintf(text, sizeof text, "GPGSV,3,%d,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00",
-                      gsvIndex);
+        std::snprintf(text, sizeof text, "GPGSV,3,%d,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00", gsvIndex);
     } else if (tag == "GPVTG") {
         std::snprintf(text, sizeof text, "GPVTG,054.7,T,034.4,M,005.5,N,010.2,K");
     } else if (tag == "GPGST") {

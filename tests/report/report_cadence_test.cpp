@@ -42,8 +42,8 @@ std::string cadenceLog(int cadence, int epochs, int gapAfter, int missing)
         const long h = utc / 3600;
         const long m = utc / 60 % 60;
         const long s = utc % 60;
-        (void)std::snprintf(line, sizeof line, "%.3f,$GPRMC,%02ld%02ld%02ld.00,A\n%.3f,$GPGGA,%02ld%02ld%02ld.00,1\n", pc,
-                            h, m, s, pc + 0.12, h, m, s);
+        (void)std::snprintf(line, sizeof line, "%.3f,$GPRMC,%02ld%02ld%02ld.00,A\n%.3f,$GPGGA,%02ld%02ld%02ld.00,1\n",
+                            pc, h, m, s, pc + 0.12, h, m, s);
         log += line;
         ++written;
     }
@@ -54,7 +54,7 @@ struct CadenceCase {
     const char* name;
     int cadence;
     int epochs;
-    int gapAfter;  // -1: no gap
+    int gapAfter; // -1: no gap
     int missing;
 };
 

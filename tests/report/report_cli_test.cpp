@@ -33,10 +33,8 @@ TEST(ReportCli, UsageErrorsAreOneLineAndStatus2)
     TempDir dir;
     writeFile(dir.path.string() + "/a.log", "1.0,$GPZDA,120000.00\n");
     const std::vector<std::vector<std::string>> cases = {
-        {kReport},
-        {kReport, "--jsn", dir.path.string() + "/a.log"},
-        {kReport, "--plot"},
-        {kReport, dir.path.string() + "/a.log", dir.path.string() + "/a.log"},
+        {kReport},           {kReport, "--jsn", dir.path.string() + "/a.log"},
+        {kReport, "--plot"}, {kReport, dir.path.string() + "/a.log", dir.path.string() + "/a.log"},
         {kReport, "--json"},
     };
     for (const auto& args : cases) {

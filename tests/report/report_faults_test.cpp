@@ -42,7 +42,8 @@ TEST(ReportFaults, AFailedReadGivesItsOwnReason)
     TempDir dir;
     std::string log;
     for (int i = 0; i < 100; ++i) {
-        log += std::to_string(1000 + i) + ".020,$GPZDA,12" + (i < 10 ? "000" : "00") + std::to_string(i) + ".00,15,12,2026\n";
+        log += std::to_string(1000 + i) + ".020,$GPZDA,12" + (i < 10 ? "000" : "00") + std::to_string(i) +
+               ".00,15,12,2026\n";
     }
     writeFile(dir.file("t.unreadable.log"), log);
     const RunResult run = runReport(dir, {"t.unreadable.log"},
@@ -182,7 +183,8 @@ TEST(ReportFaults, DriftIsTheSlopeAndOffsetIsAtTheFirstTimedLine)
     for (int k = 0; k < 2100; k = k == 0 ? 100 : k + 1) {
         const double late = k == 0 ? 0.550 : 0.050 + 0.0005 * (k % 5);
         char row[64];
-        std::snprintf(row, sizeof row, "%15.4f %12.3f\n", kStart + k * (1.0 + kFast) + late, std::fmod(kStart + k, 86400.0));
+        std::snprintf(row, sizeof row, "%15.4f %12.3f\n", kStart + k * (1.0 + kFast) + late,
+                      std::fmod(kStart + k, 86400.0));
         table += row;
     }
     writeFile(dir.file("fast.zdapc"), table);

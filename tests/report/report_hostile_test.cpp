@@ -35,9 +35,11 @@ TEST(ReportHostile, EveryOutputToAFullDeviceFails)
     TempDir dir;
     const std::string log = dir.file("a.log");
     std::ofstream(log) << "1.0,$GPZDA,120000.00\n";
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {kReport, "--help"}, {kReport, "--version"}, {kReport, log}, {kReport, "--json", log},
-             {kReport, "--figures", log}}) {
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{kReport, "--help"},
+                                                                                      {kReport, "--version"},
+                                                                                      {kReport, log},
+                                                                                      {kReport, "--json", log},
+                                                                                      {kReport, "--figures", log}}) {
         const ProgramResult run = runTo("/dev/full", args);
         EXPECT_EQ(run.status, 1) << args[1];
         EXPECT_NE(run.err.find("nmeaclock-report: "), std::string::npos) << args[1];
@@ -125,9 +127,7 @@ TEST(ReportHostile, SlewsAndBurstsOfLateLinesAreNoSteps)
 {
     TempDir dir;
     const auto slew = [](double fromS, double lengthS, double sizeMs) {
-        return [=](int i) {
-            return i < fromS ? 0.0 : i >= fromS + lengthS ? sizeMs : sizeMs * (i - fromS) / lengthS;
-        };
+        return [=](int i) { return i < fromS ? 0.0 : i >= fromS + lengthS ? sizeMs : sizeMs * (i - fromS) / lengthS; };
     };
     const auto none = [](int) { return 0.0; };
     for (const unsigned seed : {1U, 2U, 3U}) {
@@ -200,7 +200,8 @@ TEST(ReportHostile, NoTerminalControlFromATag)
 {
     TempDir dir;
     const std::string log = dir.file("csi.log");
-    std::ofstream(log, std::ios::binary) << "1.0,$G\xc2\x9b" "2J,120000.00\n2.0,$G\xc2\x85x,120001.00\n";
+    std::ofstream(log, std::ios::binary) << "1.0,$G\xc2\x9b"
+                                            "2J,120000.00\n2.0,$G\xc2\x85x,120001.00\n";
     const ProgramResult text = runProgram({kReport, log});
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.out.find("\xc2\x9b"), std::string::npos);

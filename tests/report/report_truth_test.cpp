@@ -24,7 +24,7 @@ struct Truth {
     long lines = 0;
     long epochs = 0;
     std::map<std::string, double> medianMs;
-    std::map<std::string, double> jitterMs; // standard deviation
+    std::map<std::string, double> jitterMs;       // standard deviation
     std::vector<std::pair<double, double>> steps; // pc, size
     std::vector<std::pair<double, long>> gaps;    // pc, epochs
     std::vector<std::string> untimed;

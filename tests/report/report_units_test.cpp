@@ -111,18 +111,18 @@ TEST(LineReading, TimeOnlyFromAWholeFirstDataField)
     const Case cases[] = {
         {"1797377400.1,$GPZDA,233000.25,15,12,2026,00,00*65\r\n", true, true, "$GPZDA", 84600.25},
         {"1797377400.1 $GPGGA,000000,4807.038,N\n", true, true, "$GPGGA", 0.0},
-        {"1797377400.1,$GPRMC,235960.5,A\n", true, true, "$GPRMC", 86400.5},      // a leap second
-        {"1797377400.1,$GPGSV,3,1,11,03,03,111,00\n", true, false, "$GPGSV", 0},   // 3, 1, 11 is no time
+        {"1797377400.1,$GPRMC,235960.5,A\n", true, true, "$GPRMC", 86400.5},     // a leap second
+        {"1797377400.1,$GPGSV,3,1,11,03,03,111,00\n", true, false, "$GPGSV", 0}, // 3, 1, 11 is no time
         {"1797377400.1,$GPGLL,4916.45,N,12311.12,W,225444,A\n", true, false, "$GPGLL", 0},
         {"1797377400.1,$GNGSA,A,3,04,05\n", true, false, "$GNGSA", 0},
-        {"1797377400.1,$GPZDA,,15,12,2026\n", true, false, "$GPZDA", 0},          // empty time field
-        {"1797377400.1,$GPZDA,245959.00\n", true, false, "$GPZDA", 0},           // hour 24
-        {"1797377400.1,$GPZDA,236059.00\n", true, false, "$GPZDA", 0},           // minute 60
+        {"1797377400.1,$GPZDA,,15,12,2026\n", true, false, "$GPZDA", 0}, // empty time field
+        {"1797377400.1,$GPZDA,245959.00\n", true, false, "$GPZDA", 0},   // hour 24
+        {"1797377400.1,$GPZDA,236059.00\n", true, false, "$GPZDA", 0},   // minute 60
         {"1797377400.1,$GPZDA,2359\n", true, false, "$GPZDA", 0},
         {"1797377400.1,$GPZDA,235959x\n", true, false, "$GPZDA", 0},
-        {"$GPZDA,235959.00,15,12,2026\n", false, false, "", 0},                  // no number in front
+        {"$GPZDA,235959.00,15,12,2026\n", false, false, "", 0}, // no number in front
         {"\n", false, false, "", 0},
-        {"nan,$GPZDA,120000.00\n", true, false, "$GPZDA", 0},                    // no finite leading number
+        {"nan,$GPZDA,120000.00\n", true, false, "$GPZDA", 0}, // no finite leading number
         {"1.5,!AIVDM,1,1,,A,15M67FC000G?ufbE`FepT@3n00Sa,0*5C\n", true, false, "!AIVDM", 0},
     };
     for (const Case& c : cases) {
@@ -192,11 +192,11 @@ TEST(EpochTable, GivesTheFitIntegerMicroseconds)
 TEST(EscapeTag, ValidUtf8StaysOtherBytesAreEscaped)
 {
     EXPECT_EQ(escapeTag("$GPZDA"), "$GPZDA");
-    EXPECT_EQ(escapeTag("$GP\xc3\xa9"), "$GP\xc3\xa9");         // é
+    EXPECT_EQ(escapeTag("$GP\xc3\xa9"), "$GP\xc3\xa9"); // é
     EXPECT_EQ(escapeTag("$GP\xff"), "$GP\\xFF");
-    EXPECT_EQ(escapeTag("$GP\xc3"), "$GP\\xC3");                // cut sequence
-    EXPECT_EQ(escapeTag("\xc0\xaf"), "\\xC0\\xAF");             // overlong
-    EXPECT_EQ(escapeTag("\xed\xa0\x80"), "\\xED\\xA0\\x80");    // surrogate
+    EXPECT_EQ(escapeTag("$GP\xc3"), "$GP\\xC3");             // cut sequence
+    EXPECT_EQ(escapeTag("\xc0\xaf"), "\\xC0\\xAF");          // overlong
+    EXPECT_EQ(escapeTag("\xed\xa0\x80"), "\\xED\\xA0\\x80"); // surrogate
     EXPECT_EQ(escapeTag(std::string("a\0b\x1b", 4)), "a\\x00b\\x1B");
     EXPECT_EQ(escapeTag("a\\b"), "a\\\\b");
 }

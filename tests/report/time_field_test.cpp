@@ -54,7 +54,7 @@ TEST(TimeField, BothWaysOnLinesThatShowTheRule)
         {"nan(x)123456 123456 993456\n", false},
         {"1.5+0 +0\n", false},
     };
-        // clang-format on
+    // clang-format on
     for (const Case& c : cases) {
         SentenceFields fields;
         std::string_view tagRead;
@@ -73,10 +73,12 @@ public:
 
     std::string next()
     {
-        static const char* const kNumbers[] = {"1797377400.1", "1.5", "12", "-3", "+0.5", ".5", "nan",
-                                               "nan(x)", "-NAN(12)", "0", "7."};
-        static const char* const kTags[] = {"$GPZDA", "+0", "-0", "+1", "00", "123456", "x", "$GPGSV",
-                                            "$GPZDA_A_TAG_LONGER_THAN_THE_RECORD", "!AIVDM", "$"};
+        static const char* const kNumbers[] = {"1797377400.1", "1.5",    "12",       "-3", "+0.5", ".5",
+                                               "nan",          "nan(x)", "-NAN(12)", "0",  "7."};
+        static const char* const kTags[] = {"$GPZDA", "+0",     "-0",
+                                            "+1",     "00",     "123456",
+                                            "x",      "$GPGSV", "$GPZDA_A_TAG_LONGER_THAN_THE_RECORD",
+                                            "!AIVDM", "$"};
         std::string line = chance(20) ? separators() : "";
         line += oneOf(kNumbers);
         line += chance(30) ? "" : separators();
@@ -102,8 +104,8 @@ private:
 
     std::string timeLike()
     {
-        static const char* const kFields[] = {"+0", "12", "3", "", "2359", "000005", "235959x", "235960.", "..",
-                                              "1234567"};
+        static const char* const kFields[] = {"+0",     "12",      "3",       "",   "2359",
+                                              "000005", "235959x", "235960.", "..", "1234567"};
         switch (pick(4)) {
         case 0:
             return oneOf(kFields);

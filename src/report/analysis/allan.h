@@ -8,7 +8,7 @@
 
 struct AllanPoint {
     std::int64_t tauS;
-    double adev;        // dimensionless
+    double adev; // dimensionless
     std::uint64_t terms;
 };
 

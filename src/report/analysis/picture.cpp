@@ -35,8 +35,9 @@ std::vector<FitStretch> fitStretches(const EpochTable& epochs, const ClockSummar
     }
     constexpr double kNone = std::numeric_limits<double>::infinity();
     std::vector<FitStretch> byStretch(clock.interceptMs.size());
-    std::transform(clock.interceptMs.begin(), clock.interceptMs.end(), byStretch.begin(),
-                   [](double intercept) { return FitStretch{kNone, -kNone, intercept}; });
+    std::transform(clock.interceptMs.begin(), clock.interceptMs.end(), byStretch.begin(), [](double intercept) {
+        return FitStretch{kNone, -kNone, intercept};
+    });
     const Stretches& fitted = byEpoch.stretches;
     for (std::size_t s = 0; s < fitted.count(); ++s) {
         for (std::size_t i = fitted.bounds[s]; i < fitted.bounds[s + 1]; ++i) {

@@ -36,9 +36,10 @@ RefclockAdvice refclockAdvice(const ClockSummary& clock, const std::vector<Sente
     }
     // The timed type most often first; the earliest listed among equals.
     const auto score = [](const SentenceStats& s) { return s.isTag && s.timed ? s.firstInEpoch + 1 : 0; };
-    const auto best = std::max_element(sentences.begin(), sentences.end(), [&](const SentenceStats& a, const SentenceStats& b) {
-        return score(a) < score(b);
-    });
+    const auto best = std::max_element(sentences.begin(), sentences.end(),
+                                       [&](const SentenceStats& a, const SentenceStats& b) {
+                                           return score(a) < score(b);
+                                       });
     if (best == sentences.end() || score(*best) == 0) {
         return advice;
     }

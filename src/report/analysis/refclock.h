@@ -13,8 +13,8 @@
 // late (the amount subtracted from the time the daemon stamped it).
 struct RefclockAdvice {
     bool valid = false;
-    std::string tag;        // the type that is most often first in its epoch
-    double offsetS = 0.0;   // rounded to ms
+    std::string tag;      // the type that is most often first in its epoch
+    double offsetS = 0.0; // rounded to ms
     std::string chrony;
     std::string ntpd;
     bool unsynchronised = false; // |drift| > 1 ppm and told from noise: the value holds for the first line only

@@ -13,7 +13,10 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // NaN and infinity are no JSON numbers: null stands for them.
-Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+Json number(double value)
+{
+    return std::isfinite(value) ? Json(value) : Json(nullptr);
+}
 
 Json clockJson(const ClockSummary& fit)
 {
@@ -109,8 +112,9 @@ std::string jsonReport(const Report& report)
     out["positions"] = report.table ? Json::array() : positionsJson(report.positions);
     out["steps"] = stepsJson(fit.steps);
     Json gaps = Json::array();
-    std::transform(fit.gaps.begin(), fit.gaps.end(), std::back_inserter(gaps),
-                   [](const Gap& gap) { return Json{{"pc", number(gap.pc)}, {"epochs", gap.epochs}}; });
+    std::transform(fit.gaps.begin(), fit.gaps.end(), std::back_inserter(gaps), [](const Gap& gap) {
+        return Json{{"pc", number(gap.pc)}, {"epochs", gap.epochs}};
+    });
     out["gaps"] = gaps;
     Json adev = Json::array();
     std::transform(report.adev.begin(), report.adev.end(), std::back_inserter(adev), [](const AllanPoint& p) {

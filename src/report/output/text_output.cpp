@@ -90,7 +90,7 @@ std::string utcText(std::int64_t second)
     const std::int64_t day = second >= 0 ? second / 86400 : (second - 86399) / 86400;
     const std::int64_t ofDay = second - day * 86400;
     (void)std::snprintf(text, sizeof text, "day %" PRId64 " %02d:%02d:%02d", day, static_cast<int>(ofDay / 3600),
-                  static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
+                        static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
     return text;
 }
 
@@ -117,13 +117,15 @@ void appendSummary(std::string& out, const Report& report, const std::string& na
         out += report.epochs == 0 ? "clock: no timed line, nothing to fit\n"
                                   : "clock: fewer than 3 epochs, nothing to fit\n";
     } else {
-        appendf(out, "clock: drift %+.3f ppm (+/-%.3f), offset %+.1f ms, spread %.1f ms (%" PRIu64
-                " first lines, %" PRIu64 " set aside)\n",
+        appendf(out,
+                "clock: drift %+.3f ppm (+/-%.3f), offset %+.1f ms, spread %.1f ms (%" PRIu64 " first lines, %" PRIu64
+                " set aside)\n",
                 fit.driftPpm, fit.driftUncertaintyPpm, fit.offsetMs, fit.spreadMs, fit.rows, fit.setAside);
         // Past 0.1% no PC clock runs: the numbers were written some other way.
         if (std::fabs(fit.driftPpm) > 1000.0 && std::fabs(fit.driftPpm) > 3.0 * fit.driftUncertaintyPpm) {
-            appendf(out, "note: the leading numbers run %.1f%% %s against UTC, which no PC clock does: were they "
-                         "written afterwards, or the log replayed?\n",
+            appendf(out,
+                    "note: the leading numbers run %.1f%% %s against UTC, which no PC clock does: were they "
+                    "written afterwards, or the log replayed?\n",
                     std::fabs(fit.driftPpm) / 1e4, fit.driftPpm > 0 ? "fast" : "slow");
         }
     }
@@ -143,8 +145,8 @@ void appendSentences(std::string& out, const Report& report)
         const std::string label = tagLabel(s);
         appendf(out, "%-*s %10" PRIu64 " %6s", w, label.c_str(), s.lines, s.timed ? "yes" : "no");
         if (s.timed) {
-            appendf(out, " %9" PRIu64 " %10.1f %8.1f %8.1f %8.1f", s.firstInEpoch, s.offsets.medianMs,
-                    s.offsets.iqrMs, s.offsets.p05Ms, s.offsets.p95Ms);
+            appendf(out, " %9" PRIu64 " %10.1f %8.1f %8.1f %8.1f", s.firstInEpoch, s.offsets.medianMs, s.offsets.iqrMs,
+                    s.offsets.p05Ms, s.offsets.p95Ms);
         }
         out += "\n";
     }
@@ -187,13 +189,15 @@ void appendRefclock(std::string& out, const Report& report)
         appendf(out, "  the drift is above 1 ppm: the PC clock was not synchronised while logging, so the value "
                      "holds only for the clock's state at the first line\n");
     } else if (advice.driftUnknown) {
-        appendf(out, "  the log is too short to tell whether the PC clock kept time (drift known to +/-%.1f ppm), "
-                     "so the value holds only for the clock's state at the first line\n",
+        appendf(out,
+                "  the log is too short to tell whether the PC clock kept time (drift known to +/-%.1f ppm), "
+                "so the value holds only for the clock's state at the first line\n",
                 report.clock.driftUncertaintyPpm);
     }
     if (advice.steps > 0) {
-        appendf(out, "  the log has %zu step%s: the value is for the stretch from PC %.3f to %.3f, and differs "
-                     "by the steps' sizes after them\n",
+        appendf(out,
+                "  the log has %zu step%s: the value is for the stretch from PC %.3f to %.3f, and differs "
+                "by the steps' sizes after them\n",
                 advice.steps, advice.steps == 1 ? "" : "s", advice.stretchFromPc, advice.stretchToPc);
     }
 }

@@ -98,8 +98,9 @@ bool surveyLog(int fd, const std::string& name, LogSurveyor& surveyor)
 // be drawn does not cost the user the report.
 int writeReport(const Report& report, const Options& options, const std::string& name)
 {
-    const std::string text =
-        options.figures ? figuresLine(report) : options.json ? jsonReport(report) : textReport(report, name);
+    const std::string text = options.figures ? figuresLine(report)
+                             : options.json  ? jsonReport(report)
+                                             : textReport(report, name);
     if (writeOut(text) != 0) {
         return 1;
     }

@@ -81,4 +81,7 @@ std::string helpText()
            "  --help, --version\n\nSee nmeaclock-report(1).\n";
 }
 
-std::string versionText() { return std::string("nmeaclock-report ") + NMEACLOCK_VERSION + "\n"; }
+std::string versionText()
+{
+    return std::string("nmeaclock-report ") + NMEACLOCK_VERSION + "\n";
+}

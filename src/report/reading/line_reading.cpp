@@ -51,8 +51,8 @@ void readLogLineReference(std::string_view line, LineReading& reading)
     }
     // Where the fast parser read the line, the check reads on from the tag;
     // a line the C library read is split again.
-    reading.validTime =
-        tagRead.empty() ? wholeTimeFieldReference(line, fields) : wholeTimeFieldFast(line, tagRead, fields);
+    reading.validTime = tagRead.empty() ? wholeTimeFieldReference(line, fields)
+                                        : wholeTimeFieldFast(line, tagRead, fields);
     if (reading.validTime) {
         reading.reported = reportedCode(fields.hours, fields.minutes, fields.seconds);
         if (reading.finiteLeading && std::fabs(reading.leading) <= kMaxLeadingS) {

@@ -22,7 +22,16 @@ inline bool nextLogLine(LogLines& lines, std::string_view& line)
     return readNextLine(lines.reader, line);
 }
 
-inline bool readFailed(const LogLines& lines) { return lines.reader.failed; }
+inline bool readFailed(const LogLines& lines)
+{
+    return lines.reader.failed;
+}
 // The errno of the failed read.
-inline int readError(const LogLines& lines) { return lines.reader.readError; }
-inline bool readStopped(const LogLines& lines) { return lines.reader.stopped; }
+inline int readError(const LogLines& lines)
+{
+    return lines.reader.readError;
+}
+inline bool readStopped(const LogLines& lines)
+{
+    return lines.reader.stopped;
+}

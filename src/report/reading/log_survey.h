@@ -12,9 +12,9 @@
 #include <vector>
 
 struct TagCount {
-    std::string tag;            // bytes as the parser read them, at most 24
+    std::string tag; // bytes as the parser read them, at most 24
     std::uint64_t lines = 0;
-    std::uint64_t validTime = 0; // first data field a valid time
+    std::uint64_t validTime = 0;      // first data field a valid time
     std::uint64_t firstTimedLine = 0; // the line number of its first valid time placed on UTC; 0 none
     double firstTimedPc = 0.0;        // that line's leading number
 };
@@ -55,7 +55,7 @@ struct LogSurveyor {
     std::size_t runLength = 0;
     bool bySecond = true;                         // the timed lines kept are in the order of their seconds
     std::size_t compactAt = std::size_t{1} << 20; // timed lines kept before they are compacted again
-    LineReading reading; // the parser's record, reused line after line
+    LineReading reading;                          // the parser's record, reused line after line
 };
 
 void surveyLine(LogSurveyor& surveyor, std::string_view line);

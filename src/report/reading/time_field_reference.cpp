@@ -12,7 +12,10 @@ bool wholeTimeFieldReference(std::string_view line, const SentenceFields& fields
 
 namespace {
 
-int twoDigits(std::string_view text, std::size_t at) { return (text[at] - '0') * 10 + (text[at + 1] - '0'); }
+int twoDigits(std::string_view text, std::size_t at)
+{
+    return (text[at] - '0') * 10 + (text[at + 1] - '0');
+}
 
 } // namespace
 
