@@ -46,17 +46,17 @@ public:
         const std::uint32_t begin = firstLine(e);
         const TimedLine& first = lines[begin];
         const LinePlacement placed = place(first);
-        const double leading = leadingOf(first);
-        const double offset = 1000.0 *
-                              ((leading - static_cast<double>(placed.second)) - static_cast<double>(placed.fraction));
-        return Epoch{placed.second, leading, offset, begin, begin + lineCount_[e]};
+        const double firstLeading = leadingOf(first);
+        const double offset = 1000.0 * ((firstLeading - static_cast<double>(placed.second)) -
+                                        static_cast<double>(placed.fraction));
+        return Epoch{placed.second, firstLeading, offset, begin, begin + lineCount_[e]};
     }
     // Its first line's leading number alone.
     double leading(std::size_t e) const { return leadingOf(lines[firstLine(e)]); }
 
     // A line's values, as the survey placed it.
     LinePlacement place(const TimedLine& line) const { return placeLineFast(line, table); }
-    double leading(const TimedLine& line) const { return leadingOf(line); }
+    static double leading(const TimedLine& line) { return leadingOf(line); }
     // Leading number minus the UTC it reports, in ms (lineOffsetMs).
     double offsetMs(const TimedLine& line) const;
 

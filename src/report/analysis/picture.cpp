@@ -21,7 +21,7 @@ std::vector<PlotPoint> plotPoints(const EpochTable& epochs, const std::vector<Se
         const TimedLine& line = epochs.lines[i];
         const std::uint16_t tag = line.tag();
         if (seen[tag]++ % stride[tag] == 0) {
-            points.push_back(PlotPoint{epochs.leading(line) - originPc, epochs.offsetMs(line), tag});
+            points.push_back(PlotPoint{EpochTable::leading(line) - originPc, epochs.offsetMs(line), tag});
         }
     }
     return points;

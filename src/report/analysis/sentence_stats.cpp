@@ -39,7 +39,7 @@ void forEachLineOffset(const EpochTable& table, const ClockSummary& clock, const
             const std::uint32_t end = begin + table.lineCount(e);
             for (std::uint32_t i = begin; i < end; ++i) {
                 const TimedLine& line = table.lines[i];
-                const double value = table.offsetMs(line) - clock.slope * (table.leading(line) - clock.originPc) -
+                const double value = table.offsetMs(line) - clock.slope * (EpochTable::leading(line) - clock.originPc) -
                                      stepsMs;
                 fn(line.tag(), i - begin, value);
             }

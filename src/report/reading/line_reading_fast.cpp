@@ -30,6 +30,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -148,7 +149,7 @@ bool readTimeField(const char* text, std::size_t at, std::uint32_t& reported, st
         }
         // "%6lf" reads "ss.sss": three decimals at most count.
         const int counted = count < 3 ? count : 3;
-        if (counted > 0) {
+        if (counted > 0) { // cppcheck-suppress knownConditionTrueFalse
             ms += leadingDigitsValue(decimals, counted) * static_cast<std::uint32_t>(kPowersOfTen[3 - counted]);
         }
         after += 1 + static_cast<std::size_t>(count);
@@ -214,9 +215,7 @@ bool readLogLineFast(std::string_view line, LineReading& reading)
     // Zeros past the line and eight more bytes for the last load, stored
     // a word at a time rather than by a call.
     std::uint64_t padded[(kReadBytes + 8) / 8];
-    for (std::uint64_t& word : padded) {
-        word = 0;
-    }
+    std::fill(std::begin(padded), std::end(padded), std::uint64_t{0});
     std::memcpy(padded, line.data(), line.size());
     return readFrom(reinterpret_cast<const char*>(padded), line, reading);
 }

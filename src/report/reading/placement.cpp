@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-FractionTable makeFractionTable()
+FractionTable makeFractionTable() noexcept
 {
     // Past the doubles' error (7.3e-12 s), with room.
     constexpr double kCloseTo = 1e-11;

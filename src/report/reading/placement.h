@@ -66,7 +66,7 @@ struct FractionTable {
     float fraction[1000];
     bool nearMidpoint[1000];
 };
-FractionTable makeFractionTable();
+FractionTable makeFractionTable() noexcept;
 inline const FractionTable kFractions = makeFractionTable();
 
 [[gnu::always_inline]] inline LinePlacement placeLineFast(const TimedLine& line, bool table)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 // One line with a valid time, in 12 bytes: the PC stamp in whole
 // microseconds, the reported time of day to the millisecond and the tag.
@@ -77,12 +78,10 @@ inline std::uint32_t tableReportedCode(double secondsOfDay)
 inline std::int64_t microsecondsOf(double leading)
 {
     const std::int64_t near = std::llround(leading * 1e6);
-    for (const std::int64_t n : {near, near - 1, near + 1}) {
-        if (static_cast<double>(n) / 1e6 == leading) {
-            return n;
-        }
-    }
-    return near;
+    const std::int64_t candidates[] = {near, near - 1, near + 1};
+    const auto* const exact = std::find_if(std::begin(candidates), std::end(candidates),
+                                           [&](std::int64_t n) { return static_cast<double>(n) / 1e6 == leading; });
+    return exact != std::end(candidates) ? *exact : near;
 }
 
 inline double leadingOf(const TimedLine& line)
@@ -100,6 +99,7 @@ inline double secondsOfDayOf(const TimedLine& line, bool table)
     if (table) {
         return static_cast<double>(minute * 60000 + ms) / 1000.0;
     }
-    return static_cast<double>(minute / 60) * 3600.0 + static_cast<double>(minute % 60) * 60.0 +
-           static_cast<double>(ms) / 1000.0;
+    const std::uint32_t hours = minute / 60;
+    const std::uint32_t minutes = minute % 60;
+    return static_cast<double>(hours) * 3600.0 + static_cast<double>(minutes) * 60.0 + static_cast<double>(ms) / 1000.0;
 }

@@ -51,8 +51,10 @@ public:
         reference operator[](difference_type n) const { return (*lines_)[at_ + static_cast<std::size_t>(n)]; }
         iterator& operator++() { return ++at_, *this; }
         iterator& operator--() { return --at_, *this; }
-        iterator operator++(int) { return iterator(lines_, at_++); }
-        iterator operator--(int) { return iterator(lines_, at_--); }
+        // A plain value, as the standard's iterators return: a const one
+        // would only stop it from being moved.
+        iterator operator++(int) { return iterator(lines_, at_++); } // NOLINT(cert-dcl21-cpp)
+        iterator operator--(int) { return iterator(lines_, at_--); } // NOLINT(cert-dcl21-cpp)
         iterator& operator+=(difference_type n) { return at_ += static_cast<std::size_t>(n), *this; }
         iterator& operator-=(difference_type n) { return at_ -= static_cast<std::size_t>(n), *this; }
         friend iterator operator+(iterator it, difference_type n) { return it += n; }
