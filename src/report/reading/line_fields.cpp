@@ -23,17 +23,24 @@ LineFields firstFields(std::string_view line)
     const std::string_view text = fields.text;
     std::size_t at = 0;
     while (fields.count < 3) {
-        while (at < text.size() && isLogBlank(text[at])) {
-            ++at;
-        }
-        if (at == text.size()) {
+        const std::string_view field = nextField(text, at);
+        if (field.empty()) {
             break;
         }
-        const std::size_t start = at;
-        while (at < text.size() && !isLogBlank(text[at])) {
-            ++at;
-        }
-        fields.field[fields.count++] = text.substr(start, at - start);
+        fields.field[fields.count++] = field;
+        at = static_cast<std::size_t>(field.data() - text.data()) + field.size();
     }
     return fields;
+}
+
+std::string_view nextField(std::string_view text, std::size_t at)
+{
+    while (at < text.size() && isLogBlank(text[at])) {
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\0' && !isLogBlank(text[end])) {
+        ++end;
+    }
+    return text.substr(at, end - at);
 }

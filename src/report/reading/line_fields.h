@@ -13,3 +13,9 @@ struct LineFields {
 };
 
 LineFields firstFields(std::string_view line);
+
+// The field that begins at the first byte from `at` on that is no
+// separator, up to the next separator, a NUL or the end. Empty where only
+// separators are left before a NUL or the end. The one rule for a field,
+// for the fields from a line's start and for those after the tag.
+std::string_view nextField(std::string_view text, std::size_t at);

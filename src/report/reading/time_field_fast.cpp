@@ -10,6 +10,8 @@
 // reference's, from the tag's end on.
 #include "report/reading/time_field.h"
 
+#include "report/reading/line_fields.h"
+
 #include "common/arithmetic.h"
 #include "common/planted_fault.h"
 
@@ -17,27 +19,12 @@
 
 namespace {
 
-// The field that begins at the first byte from `at` on that is no
-// separator: up to the next separator, a NUL or the end. Empty at a NUL or
-// at the end, where the text ends.
-std::string_view fieldFrom(std::string_view line, std::size_t at)
-{
-    while (at < line.size() && isLogBlank(line[at])) {
-        ++at;
-    }
-    std::size_t end = at;
-    while (end < line.size() && line[end] != '\0' && !isLogBlank(line[end])) {
-        ++end;
-    }
-    return line.substr(at, end - at);
-}
-
 std::size_t endOf(std::string_view line, std::string_view field)
 {
     return static_cast<std::size_t>(field.data() - line.data()) + field.size();
 }
 
-// isStoredTime(fieldFrom(line, at), fields) in one pass: the field's
+// isStoredTime(nextField(line, at), fields) in one pass: the field's
 // shape is read as far as a time goes, and the field must end there.
 bool storedTimeFrom(std::string_view line, std::size_t at, const SentenceFields& fields)
 {
@@ -76,7 +63,7 @@ bool wholeTimeFieldFast(std::string_view line, std::string_view tagRead, const S
         return storedTimeFrom(line, endOf(line, tagRead), fields);
     }
     // Rare: the tag went on from the number's last byte.
-    const std::string_view second = fieldFrom(line, endOf(line, tagRead));
+    const std::string_view second = nextField(line, endOf(line, tagRead));
     return second.substr(0, SentenceFields::kTagCapacity) == std::string_view(fields.tag) &&
-           isStoredTime(fieldFrom(line, endOf(line, second)), fields);
+           isStoredTime(nextField(line, endOf(line, second)), fields);
 }
